@@ -1,0 +1,24 @@
+// The kvrend command's subcommands. Each takes the arguments after its name and returns the
+// process exit status: 0 success, 1 failure of the work, 2 a usage error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+using Args = std::vector<std::string>;
+
+struct CommandEntry {
+  const char* name;
+  const char* usage;
+  const char* summary;
+  int (*run)(const Args& args);
+};
+
+int RunInfo(const Args& args);
+
+// All subcommands, in the order --help lists them.
+const std::vector<CommandEntry>& Commands();
+
+}  // namespace host

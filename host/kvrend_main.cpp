@@ -1,0 +1,62 @@
+// kvrend: drives the kvrend01 plug-in through the reference driver core.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/commands.h"
+
+namespace host {
+
+const std::vector<CommandEntry>& Commands() {
+  static const std::vector<CommandEntry> commands = {
+      {"info", "info [--plugin FILE]",
+       "load the plug-in and show its signature, versions and hook table", RunInfo},
+  };
+  return commands;
+}
+
+}  // namespace host
+
+namespace {
+
+void PrintHelp(FILE* to) {
+  std::fprintf(to,
+               "usage: kvrend COMMAND [ARGS]\n"
+               "       kvrend --help | --version\n\n"
+               "Runs the kvrend01 PostScript rendering plug-in inside a reference driver core\n"
+               "on a simulated machine.\n\n"
+               "commands:\n");
+  for (const auto& c : host::Commands()) std::fprintf(to, "  %-40s %s\n", c.usage, c.summary);
+  std::fprintf(to,
+               "\nThe plug-in library is the libkvrend01.so beside this program, or the file\n"
+               "named by the KVREND_PLUGIN environment variable.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintHelp(stderr);
+    return 2;
+  }
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h" || first == "help") {
+    PrintHelp(stdout);
+    return 0;
+  }
+  if (first == "--version") {
+    std::printf("kvrend %s\n", KVREND_VERSION);
+    return 0;
+  }
+  for (const auto& c : host::Commands()) {
+    if (first != c.name) continue;
+    host::Args args(argv + 2, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+      std::printf("usage: kvrend %s\n\n%s\n", c.usage, c.summary);
+      return 0;
+    }
+    return c.run(args);
+  }
+  std::fprintf(stderr, "kvrend: unknown command '%s' (see kvrend --help)\n", first.c_str());
+  return 2;
+}

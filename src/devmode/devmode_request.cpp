@@ -1,0 +1,35 @@
+#include "devmode/devmode_request.h"
+
+#include "platform/last_error.h"
+
+namespace kv {
+
+namespace {
+
+bool RequestIsWellFormed(DWORD mode, const OEMDMPARAM* p) {
+  if (mode < OEMDM_SIZE || mode > OEMDM_VALIDATE) return false;
+  if (!p || p->cbSize < sizeof(OEMDMPARAM) || !p->hPrinter || !p->hModule) return false;
+  if (p->cbBufSize != 0 && !p->pOEMDMOut) return false;
+  if (mode == OEMDM_VALIDATE && !p->pOEMDMIn) return false;
+  if (mode != OEMDM_SIZE && p->cbBufSize < kStoredSectionSize) return false;
+  return true;
+}
+
+}  // namespace
+
+bool HandleDevModeRequest(DWORD mode, POEMDMPARAM param) {
+  if (!RequestIsWellFormed(mode, param)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return false;
+  }
+  if (mode == OEMDM_SIZE) {
+    param->cbBufSize = kStoredSectionSize;
+    return true;
+  }
+  // Default, convert and validate need the private record's operations, which this library
+  // does not have yet.
+  SetLastError(ERROR_INVALID_DATA);
+  return false;
+}
+
+}  // namespace kv

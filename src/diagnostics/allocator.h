@@ -1,0 +1,46 @@
+// The process-wide allocator hook. Every object and buffer of the plug-in is allocated and
+// released through it: kind 0 for single objects, kind 1 for arrays and records. Memory is
+// not promised to be zero-filled.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+#include "platform/win_types.h"
+
+namespace kv {
+
+enum class AllocKind : int { Object = 0, Record = 1 };
+
+using AllocateFn = void* (*)(size_t size, AllocKind kind, void* caller, DWORD* blockId);
+using ReleaseFn = void (*)(void** pointer, AllocKind kind);
+
+// The chosen pair; the first request picks it once per process.
+AllocateFn Allocator();
+ReleaseFn Releaser();
+
+void* Allocate(size_t size, AllocKind kind);
+void Release(void** pointer, AllocKind kind);
+
+// Blocks currently live through the hook, per kind; lets tests see that a path released
+// everything it took.
+long LiveBlocks(AllocKind kind);
+
+// Constructs an object in hook memory (kind 0); null when the allocation fails.
+template <typename T, typename... Args>
+T* NewObject(Args&&... args) {
+  void* memory = Allocate(sizeof(T), AllocKind::Object);
+  if (!memory) return nullptr;
+  return new (memory) T(std::forward<Args>(args)...);
+}
+
+template <typename T>
+void DeleteObject(T* object) {
+  if (!object) return;
+  object->~T();
+  void* memory = object;
+  Release(&memory, AllocKind::Object);
+}
+
+}  // namespace kv

@@ -1,0 +1,86 @@
+// Until a hook has work of its own it hands the call to the core's function unchanged. A
+// function the core did not supply is never called: the hook answers FALSE instead.
+#include "frame/hooks.h"
+
+#include "frame/per_job_record.h"
+#include "platform/oem.h"
+
+namespace kv {
+
+namespace {
+
+// The core's function at a hook position for the surface's device, or null.
+template <typename Fn>
+Fn CoreFunctionFor(SURFOBJ* surface, size_t position) {
+  if (!surface || !surface->dhpdev) return nullptr;
+  PerJobRecord* record = RecordOf(static_cast<PDEVOBJ>(surface->dhpdev));
+  if (!record) return nullptr;
+  return reinterpret_cast<Fn>(record->coreHooks[position]);
+}
+
+}  // namespace
+
+BOOL HookTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
+                 RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* org, MIX mix) {
+  auto core = CoreFunctionFor<PFN_DrvTextOut>(so, kHookTextOut);
+  return core ? core(so, str, font, clip, extra, opaque, fore, back, org, mix) : FALSE;
+}
+
+BOOL HookStartPage(SURFOBJ* so) {
+  auto core = CoreFunctionFor<PFN_DrvStartPage>(so, kHookStartPage);
+  return core ? core(so) : FALSE;
+}
+
+ULONG HookEscape(SURFOBJ* so, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
+  auto core = CoreFunctionFor<PFN_DrvEscape>(so, kHookEscape);
+  return core ? core(so, escape, inSize, in, outSize, out) : 0;
+}
+
+BOOL HookStartDoc(SURFOBJ* so, LPWSTR docName, DWORD jobId) {
+  auto core = CoreFunctionFor<PFN_DrvStartDoc>(so, kHookStartDoc);
+  return core ? core(so, docName, jobId) : FALSE;
+}
+
+BOOL HookEndDoc(SURFOBJ* so, FLONG flags) {
+  auto core = CoreFunctionFor<PFN_DrvEndDoc>(so, kHookEndDoc);
+  return core ? core(so, flags) : FALSE;
+}
+
+BOOL HookCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
+                  POINTL* srcPoint) {
+  auto core = CoreFunctionFor<PFN_DrvCopyBits>(dst, kHookCopyBits);
+  return core ? core(dst, src, clip, xlate, dstRect, srcPoint) : FALSE;
+}
+
+BOOL HookBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                RECTL* dstRect, POINTL* srcPoint, POINTL* maskPoint, BRUSHOBJ* brush,
+                POINTL* brushOrg, ROP4 rop) {
+  auto core = CoreFunctionFor<PFN_DrvBitBlt>(dst, kHookBitBlt);
+  return core
+             ? core(dst, src, mask, clip, xlate, dstRect, srcPoint, maskPoint, brush, brushOrg, rop)
+             : FALSE;
+}
+
+BOOL HookStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                    COLORADJUSTMENT* ca, POINTL* htOrg, RECTL* dstRect, RECTL* srcRect,
+                    POINTL* maskPoint, ULONG mode) {
+  auto core = CoreFunctionFor<PFN_DrvStretchBlt>(dst, kHookStretchBlt);
+  return core ? core(dst, src, mask, clip, xlate, ca, htOrg, dstRect, srcRect, maskPoint, mode)
+              : FALSE;
+}
+
+BOOL HookStretchBltROP(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                       COLORADJUSTMENT* ca, POINTL* htOrg, RECTL* dstRect, RECTL* srcRect,
+                       POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, DWORD rop) {
+  auto core = CoreFunctionFor<PFN_DrvStretchBltROP>(dst, kHookStretchBltROP);
+  return core ? core(dst, src, mask, clip, xlate, ca, htOrg, dstRect, srcRect, maskPoint, mode,
+                     brush, rop)
+              : FALSE;
+}
+
+// The engine's support query is hooked for the table but the core's own is never called.
+BOOL HookQueryDeviceSupport(SURFOBJ*, XLATEOBJ*, XFORMOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
+  return FALSE;
+}
+
+}  // namespace kv

@@ -1,0 +1,204 @@
+#include "platform/sim/machine.h"
+
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+int HiveIndex(HKEY root) {
+  const auto v = reinterpret_cast<ULONG_PTR>(root);
+  if (v >= 0x80000000u && v <= 0x80000003u) return static_cast<int>(v - 0x80000000u);
+  return -1;
+}
+
+}  // namespace
+
+Machine::Machine() {
+  Reset();
+}
+
+void Machine::Reset() {
+  auto guard = lock();
+  for (auto& hive : hives_) {
+    if (hive) MarkDeleted(hive);
+    hive = std::make_shared<RegistryKey>();
+  }
+  printers_.clear();
+  keyHandles_.clear();
+  printerHandles_.clear();
+}
+
+KeyPtr Machine::Hive(HKEY root) const {
+  const int i = HiveIndex(root);
+  return i < 0 ? nullptr : hives_[i];
+}
+
+void Machine::SetRegistryValue(HKEY root, std::u16string_view path, std::u16string_view name,
+                               DWORD type, std::span<const BYTE> data) {
+  auto guard = lock();
+  KeyPtr hive = Hive(root);
+  if (!hive) return;
+  KeyPtr key = CreateKey(hive, path, false, nullptr, nullptr);
+  if (!key) return;
+  key->values[std::u16string(name)] = RegistryValue{type, {data.begin(), data.end()}};
+}
+
+std::optional<RegistryValue> Machine::RegistryValueAt(HKEY root, std::u16string_view path,
+                                                      std::u16string_view name) const {
+  auto guard = lock();
+  KeyPtr key = FindKey(Hive(root), path);
+  if (!key) return std::nullopt;
+  auto it = key->values.find(name);
+  if (it == key->values.end()) return std::nullopt;
+  return it->second;
+}
+
+bool Machine::RegistryKeyExists(HKEY root, std::u16string_view path) const {
+  auto guard = lock();
+  return FindKey(Hive(root), path) != nullptr;
+}
+
+bool Machine::RegistryKeyIsVolatile(HKEY root, std::u16string_view path) const {
+  auto guard = lock();
+  KeyPtr key = FindKey(Hive(root), path);
+  return key && key->isVolatile;
+}
+
+void Machine::DropVolatileKeys() {
+  auto guard = lock();
+  for (auto& hive : hives_) DropVolatile(hive);
+}
+
+void Machine::AddPrinter(const PrinterConfig& config) {
+  auto guard = lock();
+  auto printer = std::make_unique<Printer>();
+  printer->config = config;
+  printers_[config.name] = std::move(printer);
+}
+
+bool Machine::HasPrinter(std::u16string_view name) const {
+  auto guard = lock();
+  return printers_.find(name) != printers_.end();
+}
+
+Printer* Machine::FindPrinter(std::u16string_view name) {
+  auto it = printers_.find(name);
+  return it == printers_.end() ? nullptr : it->second.get();
+}
+
+void Machine::SetPrinterValue(std::u16string_view printer, std::u16string_view key,
+                              std::u16string_view name, DWORD type, std::span<const BYTE> data) {
+  auto guard = lock();
+  Printer* p = FindPrinter(printer);
+  if (!p) return;
+  KeyPtr k = CreateKey(p->data, key, false, nullptr, nullptr);
+  if (k) k->values[std::u16string(name)] = RegistryValue{type, {data.begin(), data.end()}};
+}
+
+std::optional<RegistryValue> Machine::PrinterValueAt(std::u16string_view printer,
+                                                     std::u16string_view key,
+                                                     std::u16string_view name) const {
+  auto guard = lock();
+  auto it = printers_.find(printer);
+  if (it == printers_.end()) return std::nullopt;
+  KeyPtr k = FindKey(it->second->data, key);
+  if (!k) return std::nullopt;
+  auto v = k->values.find(name);
+  if (v == k->values.end()) return std::nullopt;
+  return v->second;
+}
+
+std::vector<BYTE> Machine::PrinterOutput(std::u16string_view printer) const {
+  auto guard = lock();
+  auto it = printers_.find(printer);
+  return it == printers_.end() ? std::vector<BYTE>{} : it->second->output;
+}
+
+size_t Machine::PrinterWriteCalls(std::u16string_view printer) const {
+  auto guard = lock();
+  auto it = printers_.find(printer);
+  return it == printers_.end() ? 0 : it->second->writeCalls;
+}
+
+size_t Machine::OpenHandleCount() const {
+  auto guard = lock();
+  return keyHandles_.size() + printerHandles_.size();
+}
+
+HKEY Machine::NewKeyHandle(const KeyPtr& key, REGSAM access) {
+  auto handle = std::make_unique<KeyHandle>();
+  handle->key = key;
+  handle->access = access;
+  HKEY h = reinterpret_cast<HKEY>(handle.get());
+  keyHandles_[h] = std::move(handle);
+  return h;
+}
+
+KeyPtr Machine::ResolveKey(HKEY handle, DWORD* error) const {
+  if (KeyPtr hive = Hive(handle)) return hive;
+  auto it = keyHandles_.find(handle);
+  if (it == keyHandles_.end()) {
+    *error = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  KeyPtr key = it->second->key.lock();
+  if (!key || key->deleted) {
+    *error = ERROR_KEY_DELETED;
+    return nullptr;
+  }
+  return key;
+}
+
+bool Machine::CloseKeyHandle(HKEY handle) {
+  if (Hive(handle)) return true;
+  return keyHandles_.erase(handle) == 1;
+}
+
+HANDLE Machine::NewPrinterHandle(std::u16string_view name, DWORD access) {
+  auto handle = std::make_unique<PrinterHandle>();
+  handle->printerName = std::u16string(name);
+  handle->access = access;
+  HANDLE h = handle.get();
+  printerHandles_[h] = std::move(handle);
+  return h;
+}
+
+PrinterHandle* Machine::ResolvePrinterHandle(HANDLE handle) {
+  auto it = printerHandles_.find(handle);
+  return it == printerHandles_.end() ? nullptr : it->second.get();
+}
+
+bool Machine::ClosePrinterHandle(HANDLE handle) {
+  return printerHandles_.erase(handle) == 1;
+}
+
+Machine& machine() {
+  static Machine instance;
+  return instance;
+}
+
+std::vector<BYTE> SzBytes(std::u16string_view text) {
+  std::vector<BYTE> bytes((text.size() + 1) * 2, 0);
+  std::memcpy(bytes.data(), text.data(), text.size() * 2);
+  return bytes;
+}
+
+std::vector<BYTE> MultiSzBytes(const std::vector<std::u16string>& items) {
+  std::vector<BYTE> bytes;
+  for (const auto& item : items) {
+    auto one = SzBytes(item);
+    bytes.insert(bytes.end(), one.begin(), one.end());
+  }
+  bytes.push_back(0);
+  bytes.push_back(0);
+  return bytes;
+}
+
+std::vector<BYTE> DwordBytes(DWORD value) {
+  std::vector<BYTE> bytes(4);
+  std::memcpy(bytes.data(), &value, 4);
+  return bytes;
+}
+
+}  // namespace sim

@@ -1,0 +1,113 @@
+// The simulated machine behind the platform calls: one process-wide instance, shared by the
+// plug-in library and its host. Tests and the kvrend command set it up and read it back.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/sim/registry_tree.h"
+#include "platform/wide_text.h"
+
+namespace sim {
+
+// A print queue as the spooler knows it.
+struct PrinterConfig {
+  std::u16string name;
+  std::u16string serverName;  // empty for a local queue
+  std::u16string shareName;
+  std::u16string portName = u"LPT1:";
+  std::u16string driverName = u"KV PS Driver";
+  std::u16string comment;
+  std::u16string location;
+  std::u16string printProcessor = u"winprint";
+  std::u16string datatype = u"RAW";
+  std::u16string parameters;
+  DWORD attributes = 0x40;           // local
+  bool userMayAdminister = true;     // an all-access open succeeds
+  bool dataWriteNeedsAdmin = false;  // printer data writes on a use-access handle are denied
+};
+
+struct Printer {
+  PrinterConfig config;
+  KeyPtr data = std::make_shared<RegistryKey>();  // printer data, below the key names
+  std::vector<BYTE> output;                       // bytes that WritePrinter received
+  size_t writeCalls = 0;
+};
+
+struct KeyHandle {
+  std::weak_ptr<RegistryKey> key;
+  REGSAM access = 0;
+};
+
+struct PrinterHandle {
+  std::u16string printerName;
+  DWORD access = 0;
+};
+
+class Machine {
+ public:
+  Machine();
+
+  // Back to a fresh machine: empty hives, no printers, no open handles.
+  void Reset();
+
+  // Registry set-up and inspection (root is one of the predefined HKEY values).
+  void SetRegistryValue(HKEY root, std::u16string_view path, std::u16string_view name, DWORD type,
+                        std::span<const BYTE> data);
+  std::optional<RegistryValue> RegistryValueAt(HKEY root, std::u16string_view path,
+                                               std::u16string_view name) const;
+  bool RegistryKeyExists(HKEY root, std::u16string_view path) const;
+  bool RegistryKeyIsVolatile(HKEY root, std::u16string_view path) const;
+  // What a restart does to the registry: volatile keys are gone.
+  void DropVolatileKeys();
+
+  // Printers.
+  void AddPrinter(const PrinterConfig& config);
+  bool HasPrinter(std::u16string_view name) const;
+  void SetPrinterValue(std::u16string_view printer, std::u16string_view key,
+                       std::u16string_view name, DWORD type, std::span<const BYTE> data);
+  std::optional<RegistryValue> PrinterValueAt(std::u16string_view printer, std::u16string_view key,
+                                              std::u16string_view name) const;
+  std::vector<BYTE> PrinterOutput(std::u16string_view printer) const;
+  size_t PrinterWriteCalls(std::u16string_view printer) const;
+  size_t OpenHandleCount() const;
+
+  // Used by the platform calls; hold lock() while touching the state they return.
+  std::unique_lock<std::recursive_mutex> lock() const {
+    return std::unique_lock<std::recursive_mutex>(mutex_);
+  }
+  KeyPtr Hive(HKEY root) const;
+  HKEY NewKeyHandle(const KeyPtr& key, REGSAM access);
+  // The key behind a handle (predefined or opened); null with *error set when invalid/deleted.
+  KeyPtr ResolveKey(HKEY handle, DWORD* error) const;
+  bool CloseKeyHandle(HKEY handle);
+  Printer* FindPrinter(std::u16string_view name);
+  HANDLE NewPrinterHandle(std::u16string_view name, DWORD access);
+  PrinterHandle* ResolvePrinterHandle(HANDLE handle);
+  bool ClosePrinterHandle(HANDLE handle);
+
+ private:
+  mutable std::recursive_mutex mutex_;
+  KeyPtr hives_[4];
+  std::map<std::u16string, std::unique_ptr<Printer>, platform::CaseInsensitiveLess> printers_;
+  std::map<HKEY, std::unique_ptr<KeyHandle>> keyHandles_;
+  std::map<HANDLE, std::unique_ptr<PrinterHandle>> printerHandles_;
+};
+
+// The one machine of this process.
+Machine& machine();
+
+// Value encodings as the platform stores them.
+std::vector<BYTE> SzBytes(std::u16string_view text);  // with its terminator
+std::vector<BYTE> MultiSzBytes(const std::vector<std::u16string>& items);
+std::vector<BYTE> DwordBytes(DWORD value);
+
+}  // namespace sim

@@ -1,0 +1,49 @@
+// Result and error codes with the platform's values.
+#pragma once
+
+#include "platform/win_types.h"
+
+constexpr HRESULT MakeHresult(std::uint32_t v) {
+  return static_cast<HRESULT>(v);
+}
+
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_NOTIMPL = MakeHresult(0x80004001u);
+inline constexpr HRESULT E_NOINTERFACE = MakeHresult(0x80004002u);
+inline constexpr HRESULT E_POINTER = MakeHresult(0x80004003u);
+inline constexpr HRESULT E_FAIL = MakeHresult(0x80004005u);
+inline constexpr HRESULT E_UNEXPECTED = MakeHresult(0x8000FFFFu);
+inline constexpr HRESULT E_OUTOFMEMORY = MakeHresult(0x8007000Eu);
+inline constexpr HRESULT E_INVALIDARG = MakeHresult(0x80070057u);
+inline constexpr HRESULT CLASS_E_NOAGGREGATION = MakeHresult(0x80040110u);
+inline constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = MakeHresult(0x80040111u);
+inline constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHresult(0x80040154u);
+inline constexpr HRESULT RPC_E_CHANGED_MODE = MakeHresult(0x80010106u);
+
+constexpr bool SUCCEEDED(HRESULT hr) {
+  return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+  return hr < 0;
+}
+
+inline constexpr DWORD ERROR_SUCCESS = 0;
+inline constexpr DWORD ERROR_INVALID_FUNCTION = 1;
+inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+inline constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
+inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
+inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr DWORD ERROR_INVALID_DATA = 13;
+inline constexpr DWORD ERROR_OUTOFMEMORY = 14;
+inline constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr DWORD ERROR_INVALID_LEVEL = 124;
+inline constexpr DWORD ERROR_MORE_DATA = 234;
+inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+inline constexpr DWORD ERROR_KEY_DELETED = 1018;
+inline constexpr DWORD ERROR_CHILD_MUST_BE_VOLATILE = 1021;
+inline constexpr DWORD ERROR_RESOURCE_LANG_NOT_FOUND = 1815;
+inline constexpr DWORD ERROR_INVALID_PRINTER_NAME = 1801;
