@@ -27,6 +27,26 @@ void Machine::Reset() {
   printers_.clear();
   keyHandles_.clear();
   printerHandles_.clear();
+  processImage_ = u"C:\\Windows\\System32\\spoolsv.exe";
+  modulePaths_.clear();
+  processId_ = 1848;
+}
+
+void Machine::SetModulePath(HMODULE module, std::u16string_view path) {
+  auto guard = lock();
+  modulePaths_[module] = std::u16string(path);
+}
+
+std::u16string Machine::ModuleFileName(HMODULE module) const {
+  auto guard = lock();
+  if (!module) return processImage_;
+  auto it = modulePaths_.find(module);
+  return it == modulePaths_.end() ? std::u16string() : it->second;
+}
+
+DWORD Machine::NextThreadId() {
+  auto guard = lock();
+  return nextThreadId_ += 4;
 }
 
 KeyPtr Machine::Hive(HKEY root) const {

@@ -80,6 +80,16 @@ class Machine {
   size_t PrinterWriteCalls(std::u16string_view printer) const;
   size_t OpenHandleCount() const;
 
+  // The running process as the plug-in sees it: its executable's path and id, and the paths
+  // of loaded modules (a null module is the executable).
+  void SetProcessImage(std::u16string_view path) { processImage_ = std::u16string(path); }
+  const std::u16string& ProcessImage() const { return processImage_; }
+  void SetModulePath(HMODULE module, std::u16string_view path);
+  std::u16string ModuleFileName(HMODULE module) const;
+  void SetProcessId(DWORD id) { processId_ = id; }
+  DWORD ProcessId() const { return processId_; }
+  DWORD NextThreadId();
+
   // Used by the platform calls; hold lock() while touching the state they return.
   std::unique_lock<std::recursive_mutex> lock() const {
     return std::unique_lock<std::recursive_mutex>(mutex_);
@@ -100,6 +110,10 @@ class Machine {
   std::map<std::u16string, std::unique_ptr<Printer>, platform::CaseInsensitiveLess> printers_;
   std::map<HKEY, std::unique_ptr<KeyHandle>> keyHandles_;
   std::map<HANDLE, std::unique_ptr<PrinterHandle>> printerHandles_;
+  std::u16string processImage_;
+  std::map<HMODULE, std::u16string> modulePaths_;
+  DWORD processId_ = 0;
+  DWORD nextThreadId_ = 0x1000;
 };
 
 // The one machine of this process.
