@@ -1,6 +1,7 @@
+#include "platform/process.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/process.h"
 #include "support/sim_fixture.h"
 
 namespace {

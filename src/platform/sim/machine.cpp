@@ -1,6 +1,13 @@
 #include "platform/sim/machine.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/files.h"
 
 namespace sim {
 
@@ -15,7 +22,32 @@ int HiveIndex(HKEY root) {
 }  // namespace
 
 Machine::Machine() {
+  const char* tmp = std::getenv("TMPDIR");
+  fileRoot_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvrend-sim-" + std::to_string(getpid());
   Reset();
+}
+
+Machine::~Machine() {
+  std::error_code ec;
+  std::filesystem::remove_all(fileRoot_, ec);
+}
+
+void Machine::PutFile(std::u16string_view windowsPath, std::string_view bytes) {
+  auto guard = lock();
+  const std::string host = platform::HostPath(windowsPath);
+  if (host.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path(), ec);
+  if (FILE* f = std::fopen(host.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+std::optional<std::string> Machine::FileBytes(std::u16string_view windowsPath) const {
+  std::string bytes;
+  if (!platform::ReadWholeFile(windowsPath, &bytes)) return std::nullopt;
+  return bytes;
 }
 
 void Machine::Reset() {
@@ -30,6 +62,13 @@ void Machine::Reset() {
   processImage_ = u"C:\\Windows\\System32\\spoolsv.exe";
   modulePaths_.clear();
   processId_ = 1848;
+  ansiEncoding_ = "CP1252";
+  std::error_code ec;
+  std::filesystem::remove_all(fileRoot_, ec);
+  std::filesystem::create_directories(fileRoot_, ec);
+  for (const auto& dir :
+       {WindowsDirectory(), TempDirectory(), DriverDirectory(), CommonDocumentsDirectory()})
+    std::filesystem::create_directories(platform::HostPathUnder(fileRoot_, dir), ec);
 }
 
 void Machine::SetModulePath(HMODULE module, std::u16string_view path) {

@@ -55,6 +55,9 @@ struct PrinterHandle {
 class Machine {
  public:
   Machine();
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
   // Back to a fresh machine: empty hives, no printers, no open handles.
   void Reset();
@@ -90,6 +93,24 @@ class Machine {
   DWORD ProcessId() const { return processId_; }
   DWORD NextThreadId();
 
+  // The system code page, as an iconv encoding name: what ANSI text and files use.
+  void SetAnsiEncoding(std::string name) { ansiEncoding_ = std::move(name); }
+  const std::string& AnsiEncoding() const { return ansiEncoding_; }
+
+  // Files: Windows paths live below this host folder (made fresh by Reset, removed when the
+  // process ends). The standard folders exist after Reset.
+  const std::string& FileRoot() const { return fileRoot_; }
+  std::u16string WindowsDirectory() const { return u"C:\\Windows"; }
+  std::u16string TempDirectory() const { return u"C:\\Windows\\Temp\\"; }
+  std::u16string DriverDirectory() const {
+    return u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+  }
+  std::u16string CommonDocumentsDirectory() const { return u"C:\\Users\\Public\\Documents"; }
+  // Writes a file at a Windows path, making its folders; for setting a machine up.
+  void PutFile(std::u16string_view windowsPath, std::string_view bytes);
+  // The bytes of a file, or nullopt when there is none.
+  std::optional<std::string> FileBytes(std::u16string_view windowsPath) const;
+
   // Used by the platform calls; hold lock() while touching the state they return.
   std::unique_lock<std::recursive_mutex> lock() const {
     return std::unique_lock<std::recursive_mutex>(mutex_);
@@ -114,6 +135,8 @@ class Machine {
   std::map<HMODULE, std::u16string> modulePaths_;
   DWORD processId_ = 0;
   DWORD nextThreadId_ = 0x1000;
+  std::string fileRoot_;
+  std::string ansiEncoding_ = "CP1252";
 };
 
 // The one machine of this process.

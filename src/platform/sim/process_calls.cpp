@@ -28,7 +28,9 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
   return static_cast<DWORD>(name.size());
 }
 
-DWORD GetCurrentProcessId() { return sim::machine().ProcessId(); }
+DWORD GetCurrentProcessId() {
+  return sim::machine().ProcessId();
+}
 
 DWORD GetCurrentThreadId() {
   static thread_local const DWORD id = sim::machine().NextThreadId();

@@ -1,0 +1,39 @@
+// Files on the simulated machine. Windows paths ("C:\\Windows\\Temp\\x.tmp") live under the
+// machine's root folder on the real file system; each part of a path is matched without case,
+// as the platform's file system does.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/win_types.h"
+
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD MAX_PATH = 260;
+
+namespace platform {
+
+// The host path for a Windows path: existing parts are found without case, missing ones keep
+// the given spelling. Empty when the path is not absolute ("X:\\...").
+std::string HostPath(std::u16string_view windowsPath);
+std::string HostPathUnder(const std::string& root, std::u16string_view windowsPath);
+
+// fopen on the host path of a Windows path; the folders of a file opened for writing must
+// exist already, as on the platform. Null with the last error set when it cannot be opened.
+FILE* OpenFile(std::u16string_view windowsPath, const char* mode);
+
+// Whole-file read; false when the file cannot be read.
+bool ReadWholeFile(std::u16string_view windowsPath, std::string* bytes);
+
+}  // namespace platform
+
+DWORD GetFileAttributesW(LPCWSTR path);
+BOOL DeleteFileW(LPCWSTR path);
+BOOL CreateDirectoryW(LPCWSTR path, void* security);
+// Both return the characters copied without the terminator, or the size needed with it when
+// the buffer is too small.
+UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
+DWORD GetTempPathW(DWORD size, LPWSTR buffer);

@@ -1,0 +1,21 @@
+// Conversions between the platform's UTF-16 text and byte encodings, through iconv.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Conversions from and to an iconv encoding name ("UTF-8", "CP1252", ...). Characters the
+// target cannot hold become '?'; malformed input bytes become U+FFFD.
+std::string FromUtf16(std::u16string_view text, const char* encoding);
+std::u16string ToUtf16(std::string_view bytes, const char* encoding);
+
+inline std::string Utf8(std::u16string_view text) {
+  return FromUtf16(text, "UTF-8");
+}
+inline std::u16string FromUtf8(std::string_view bytes) {
+  return ToUtf16(bytes, "UTF-8");
+}
+
+}  // namespace platform
