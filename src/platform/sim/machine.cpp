@@ -63,6 +63,8 @@ void Machine::Reset() {
   modulePaths_.clear();
   processId_ = 1848;
   ansiEncoding_ = "CP1252";
+  version_ = PlatformVersion{};
+  environment_.clear();
   std::error_code ec;
   std::filesystem::remove_all(fileRoot_, ec);
   std::filesystem::create_directories(fileRoot_, ec);
@@ -81,6 +83,24 @@ std::u16string Machine::ModuleFileName(HMODULE module) const {
   if (!module) return processImage_;
   auto it = modulePaths_.find(module);
   return it == modulePaths_.end() ? std::u16string() : it->second;
+}
+
+void Machine::SetEnvironmentVariable(std::u16string_view name, std::u16string_view value) {
+  auto guard = lock();
+  environment_[std::u16string(name)] = std::u16string(value);
+}
+
+void Machine::RemoveEnvironmentVariable(std::u16string_view name) {
+  auto guard = lock();
+  auto it = environment_.find(name);
+  if (it != environment_.end()) environment_.erase(it);
+}
+
+std::optional<std::u16string> Machine::EnvironmentVariable(std::u16string_view name) const {
+  auto guard = lock();
+  auto it = environment_.find(name);
+  if (it == environment_.end()) return std::nullopt;
+  return it->second;
 }
 
 DWORD Machine::NextThreadId() {

@@ -18,6 +18,13 @@
 
 namespace sim {
 
+struct PlatformVersion {
+  DWORD major = 10;
+  DWORD minor = 0;
+  DWORD build = 19045;
+  BYTE productType = 1;  // workstation
+};
+
 // A print queue as the spooler knows it.
 struct PrinterConfig {
   std::u16string name;
@@ -93,6 +100,13 @@ class Machine {
   DWORD ProcessId() const { return processId_; }
   DWORD NextThreadId();
 
+  // Platform version and the process's environment variables (names without case).
+  void SetVersion(const PlatformVersion& v) { version_ = v; }
+  PlatformVersion Version() const { return version_; }
+  void SetEnvironmentVariable(std::u16string_view name, std::u16string_view value);
+  void RemoveEnvironmentVariable(std::u16string_view name);
+  std::optional<std::u16string> EnvironmentVariable(std::u16string_view name) const;
+
   // The system code page, as an iconv encoding name: what ANSI text and files use.
   void SetAnsiEncoding(std::string name) { ansiEncoding_ = std::move(name); }
   const std::string& AnsiEncoding() const { return ansiEncoding_; }
@@ -137,6 +151,8 @@ class Machine {
   DWORD nextThreadId_ = 0x1000;
   std::string fileRoot_;
   std::string ansiEncoding_ = "CP1252";
+  PlatformVersion version_;
+  std::map<std::u16string, std::u16string, platform::CaseInsensitiveLess> environment_;
 };
 
 // The one machine of this process.
