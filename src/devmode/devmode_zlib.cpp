@@ -103,8 +103,8 @@ const BYTE* DevModeZLIB::Compress(const BYTE* record, std::size_t size) {
     Store<DWORD>(stored + 8, Load<DWORD>(source + 8));
     stored_ = stored;
   } else {
-    if (stored) Free(stored);
     SetLastError(stored ? ERROR_INVALID_DATA : ERROR_OUTOFMEMORY);
+    if (stored) Free(stored);
   }
   if (widened) Free(widened);
   return stored_;
