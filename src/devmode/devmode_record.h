@@ -23,20 +23,40 @@ struct Slot {
   std::uint32_t member = 0;  // offset of the member within an element
   FieldType type = FieldType::Reserved;
   std::uint16_t length = 0;
+  bool found = false;
 
   constexpr std::size_t count() const { return field->count; }
   constexpr std::uint32_t Offset(std::size_t i) const { return ElementOffset(*field, i) + member; }
 };
 
-// "field" or "field.member"; an empty slot (no field) when unknown.
+// Plain loops: the sanitizer build cannot evaluate the library's pointer-based searches at
+// compile time.
+constexpr bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// "field" or "field.member"; a slot that is not `found` when unknown.
 constexpr Slot Locate(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  const Field* f = FindField(name.substr(0, dot));
-  if (!f) return {};
-  if (dot == std::string_view::npos) return {f, 0, f->type, f->length};
-  const Member* m = FindMember(*f, name.substr(dot + 1));
-  if (!m) return {};
-  return {f, m->offset, m->type, m->length};
+  std::size_t dot = name.size();
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '.') {
+      dot = i;
+      break;
+    }
+  }
+  const std::string_view head = name.substr(0, dot);
+  for (const Field& f : kFields) {
+    if (!SameName(f.name, head)) continue;
+    if (dot == name.size()) return {&f, 0, f.type, f.length, true};
+    const std::string_view tail = name.substr(dot + 1);
+    for (const Member& m : f.members)
+      if (SameName(m.name, tail)) return {&f, m.offset, m.type, m.length, true};
+    return {};
+  }
+  return {};
 }
 
 template <std::size_t N>
@@ -69,7 +89,7 @@ struct NumberOf<FieldType::F32> {
 template <FieldName N>
 consteval Slot SlotOf() {
   constexpr Slot s = Locate(N.view());
-  static_assert(s.field != nullptr, "no such field in the working form");
+  static_assert(s.found, "no such field in the working form");
   return s;
 }
 

@@ -113,6 +113,7 @@ std::int64_t Translate(std::int64_t v, std::int64_t d, const Maps& maps) {
 }
 
 constexpr std::int64_t kMediaSourceBase = 1000;
+constexpr std::size_t kPageExceptions = SlotOf<"pageExceptions">().count();
 
 // A paper source: a tray up to 1000, above that 1000 plus a media index.
 std::int64_t TranslateSource(std::int64_t s, std::int64_t b, const Maps& trays, const Maps& media) {
@@ -206,7 +207,7 @@ bool UpgradeSettingsInfo::Remap(HANDLE printer, DEVMODEW* publicOut, BYTE* worki
                                      i);
   rec.Set<"extraSource">(
       static_cast<std::int32_t>(TranslateSource(rec.Get<"extraSource">(), b, trays, media)));
-  for (std::size_t i = 0; i < Locate("pageExceptions").count(); ++i) {
+  for (std::size_t i = 0; i < kPageExceptions; ++i) {
     if (rec.Get<"pageExceptions.inUse">(i) == 0) continue;
     rec.Set<"pageExceptions.source">(static_cast<std::int32_t>(TranslateSource(
                                          rec.Get<"pageExceptions.source">(i), b, trays, media)),
@@ -221,7 +222,7 @@ bool UpgradeSettingsInfo::Remap(HANDLE printer, DEVMODEW* publicOut, BYTE* worki
   for (std::size_t i : {1, 2, 3, 4, 5, 6})
     rec.Set<"paperSelection.media">(
         static_cast<std::int32_t>(Translate(rec.Get<"paperSelection.media">(i), a, media)), i);
-  for (std::size_t i = 0; i < Locate("pageExceptions").count(); ++i) {
+  for (std::size_t i = 0; i < kPageExceptions; ++i) {
     if (rec.Get<"pageExceptions.inUse">(i) == 0) continue;
     rec.Set<"pageExceptions.media">(
         static_cast<std::int32_t>(Translate(rec.Get<"pageExceptions.media">(i), a, media)), i);

@@ -208,9 +208,10 @@ TEST_F(DevModeZlibTest, HolderReleasesItsBuffers) {
     DevModeZLIB holder;
     const auto working = DefaultRecord();
     ASSERT_NE(holder.NewWorkingForm(), nullptr);
+    ASSERT_NE(holder.Compress(working.data(), working.size()), nullptr);
+    // Running it again replaces (and frees) the first stored form.
     const BYTE* stored = holder.Compress(working.data(), working.size());
     ASSERT_NE(stored, nullptr);
-    ASSERT_NE(holder.Compress(working.data(), working.size()), nullptr);
     const std::vector<BYTE> copy(stored, stored + 5096);
     bool ok = false;
     size_t length = 0;
