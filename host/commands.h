@@ -17,6 +17,7 @@ struct CommandEntry {
 };
 
 int RunInfo(const Args& args);
+int RunDevmode(const Args& args);
 
 // All subcommands, in the order --help lists them.
 const std::vector<CommandEntry>& Commands();

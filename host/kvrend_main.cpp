@@ -11,6 +11,8 @@ const std::vector<CommandEntry>& Commands() {
   static const std::vector<CommandEntry> commands = {
       {"info", "info [--plugin FILE]",
        "load the plug-in and show its signature, versions and hook table", RunInfo},
+      {"devmode", "devmode show|compress|decompress|pack ...",
+       "show, compress, decompress or pack a private DEVMODE record", RunDevmode},
   };
   return commands;
 }

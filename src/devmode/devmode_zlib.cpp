@@ -1,0 +1,181 @@
+#include "devmode/devmode_zlib.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "devmode/devmode_record.h"
+#include "devmode/devmode_request.h"
+#include "diagnostics/allocator.h"
+#include "platform/last_error.h"
+
+namespace kv::devmode {
+
+static_assert(kHeaderSize + kStoredDataSize == kStoredSectionSize);
+
+namespace {
+
+DWORD SignatureOf(const BYTE* record, std::size_t size) {
+  return record && size >= kHeaderSize ? Load<DWORD>(record + 4) : 0;
+}
+
+BYTE* AllocateZeroed(std::size_t size) {
+  void* p = Allocate(size, AllocKind::Record);
+  if (p) std::memset(p, 0, size);
+  return static_cast<BYTE*>(p);
+}
+
+void Free(BYTE*& p) {
+  void* raw = p;
+  Release(&raw, AllocKind::Record);
+  p = nullptr;
+}
+
+// Inflates the stored data area; true with the output length when the stream is whole and
+// fits in `capacity`.
+bool Inflate(const BYTE* data, BYTE* out, std::size_t capacity, std::size_t* produced) {
+  uLongf outLength = static_cast<uLongf>(capacity);
+  uLong inLength = kStoredDataSize;
+  if (uncompress2(out, &outLength, data, &inLength) != Z_OK) return false;
+  *produced = outLength;
+  return true;
+}
+
+}  // namespace
+
+DevModeZLIB::~DevModeZLIB() {
+  ReleaseWorking();
+  ReleaseStored();
+}
+
+void DevModeZLIB::ReleaseWorking() {
+  if (working_) Free(working_);
+}
+
+void DevModeZLIB::ReleaseStored() {
+  if (stored_) Free(stored_);
+}
+
+BYTE* DevModeZLIB::NewWorking(std::size_t size) {
+  ReleaseWorking();
+  working_ = AllocateZeroed(std::max<std::size_t>(size, kWorkingFormSize));
+  if (!working_) SetLastError(ERROR_OUTOFMEMORY);
+  return working_;
+}
+
+BYTE* DevModeZLIB::NewWorkingForm() {
+  return NewWorking(kWorkingFormSize);
+}
+
+const BYTE* DevModeZLIB::Compress(const BYTE* record, std::size_t size) {
+  const DWORD signature = SignatureOf(record, size);
+  if (signature == kStoredSignature) return record;
+  if (signature != kWorkingSignature) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  ReleaseStored();
+
+  // Never read past what the caller has: a short working form is zero-extended first.
+  const BYTE* source = record;
+  BYTE* widened = nullptr;
+  if (size < kWorkingFormSize) {
+    widened = AllocateZeroed(kWorkingFormSize);
+    if (!widened) {
+      SetLastError(ERROR_OUTOFMEMORY);
+      return nullptr;
+    }
+    std::memcpy(widened, record, size);
+    source = widened;
+  }
+
+  BYTE* stored = AllocateZeroed(kStoredSectionSize);
+  bool fits = false;
+  if (stored) {
+    uLongf outLength = kStoredDataSize;
+    fits = compress2(stored + kHeaderSize, &outLength, source, kWorkingFormSize,
+                     Z_DEFAULT_COMPRESSION) == Z_OK;
+  }
+  if (fits) {
+    Store<DWORD>(stored, kStoredSectionSize);
+    Store<DWORD>(stored + 4, kStoredSignature);
+    Store<DWORD>(stored + 8, Load<DWORD>(source + 8));
+    stored_ = stored;
+  } else {
+    SetLastError(stored ? ERROR_INVALID_DATA : ERROR_OUTOFMEMORY);
+    if (stored) Free(stored);
+  }
+  if (widened) Free(widened);
+  return stored_;
+}
+
+BYTE* DevModeZLIB::Decompress(const BYTE* section, std::size_t size, bool* ok,
+                              std::size_t* length) {
+  bool dummyOk = false;
+  bool& result = ok ? *ok : dummyOk;
+  result = false;
+  const DWORD signature = SignatureOf(section, size);
+
+  if (signature == kWorkingSignature) {
+    // The core may hold a working form in its 5096-byte section: copy what is there into a
+    // full working form rather than reading past the section.
+    BYTE* out = NewWorking(kWorkingFormSize);
+    if (!out) return nullptr;
+    std::memcpy(out, section, std::min<std::size_t>(size, kWorkingFormSize));
+    result = true;
+    return out;
+  }
+  if (signature != kStoredSignature || size < kStoredSectionSize) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+
+  const BYTE* data = section + kHeaderSize;
+  BYTE* scratch = AllocateZeroed(kInflateScratchSize);
+  if (!scratch) {
+    SetLastError(ERROR_OUTOFMEMORY);
+    return nullptr;
+  }
+  std::size_t inflated = 0;
+  const bool whole = Inflate(data, scratch, kInflateScratchSize, &inflated);
+  Free(scratch);
+  if (!whole) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+
+  // Readers touch every offset of the working form, so the buffer is never shorter than one,
+  // whatever length the stream had.
+  BYTE* out = NewWorking(inflated);
+  if (!out) return nullptr;
+  std::size_t again = 0;
+  if (!Inflate(data, out, inflated, &again) || again != inflated) {
+    ReleaseWorking();
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  Store<DWORD>(out + 4, kWorkingSignature);
+  if (length) *length = inflated;
+  result = true;
+  return out;
+}
+
+bool StoreWorkingForm(const BYTE* working, std::size_t workingSize, BYTE* section,
+                      std::size_t sectionSize) {
+  if (!section || sectionSize < kStoredSectionSize) {
+    SetLastError(ERROR_INVALID_DATA);
+    return false;
+  }
+  DevModeZLIB holder;
+  const BYTE* stored = holder.Compress(working, workingSize);
+  if (!stored) return false;
+  if (stored == working && workingSize < kStoredSectionSize) {
+    SetLastError(ERROR_INVALID_DATA);
+    return false;
+  }
+  if (stored != section) std::memmove(section, stored, kStoredSectionSize);
+  return true;
+}
+
+}  // namespace kv::devmode

@@ -1,0 +1,224 @@
+#include "devmode/devmode_zlib.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "devmode/devmode_layout.h"
+#include "devmode/devmode_record.h"
+#include "devmode/devmode_request.h"
+#include "devmode/layout_defaults.h"
+#include "diagnostics/allocator.h"
+#include "support/sim_fixture.h"
+
+namespace {
+
+using namespace kv::devmode;
+
+std::uint32_t U32At(const BYTE* b, size_t at) {
+  std::uint32_t v;
+  std::memcpy(&v, b + at, 4);
+  return v;
+}
+
+std::vector<BYTE> DefaultRecord() {
+  DEVMODEW dm{};
+  dm.dmOrientation = DMORIENT_PORTRAIT;
+  dm.dmPaperSize = DMPAPER_A4;
+  dm.dmDefaultSource = 15;
+  dm.dmMediaType = 1;
+  std::vector<BYTE> rec(kWorkingFormSize);
+  FillDefaults(rec.data(), {&dm, u"jdoe", 49});
+  return rec;
+}
+
+// A stored form around any zlib stream, built without the holder.
+std::vector<BYTE> StoredAround(const std::vector<BYTE>& payload) {
+  std::vector<BYTE> section(kv::kStoredSectionSize, 0);
+  uLongf n = kStoredDataSize;
+  EXPECT_EQ(compress2(section.data() + 12, &n, payload.data(), payload.size(), 6), Z_OK);
+  const DWORD header[3] = {5096, kStoredSignature, kCurrentVersion};
+  std::memcpy(section.data(), header, 12);
+  return section;
+}
+
+// A working form that deflate cannot shrink below the data area.
+std::vector<BYTE> Incompressible() {
+  std::vector<BYTE> rec(kWorkingFormSize);
+  std::mt19937 rng(7);
+  for (BYTE& b : rec) b = static_cast<BYTE>(rng());
+  const DWORD header[3] = {5096, kWorkingSignature, kCurrentVersion};
+  std::memcpy(rec.data(), header, 12);
+  return rec;
+}
+
+class DevModeZlibTest : public SimTest {};
+
+TEST_F(DevModeZlibTest, DefaultRecordSurvivesCompressAndDecompress) {
+  const std::vector<BYTE> working = DefaultRecord();
+  DevModeZLIB holder;
+  const BYTE* stored = holder.Compress(working.data(), working.size());
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(U32At(stored, 0), 5096u);
+  EXPECT_EQ(0, std::memcmp(stored + 4, "IUXV", 4));
+  EXPECT_EQ(U32At(stored, 8), 0x00010022u);
+
+  // An independent inflate of the data area gives the working form; the rest is zero padding.
+  std::vector<BYTE> inflated(kWorkingFormSize + 100);
+  uLongf outLength = inflated.size();
+  uLong inLength = kStoredDataSize;
+  ASSERT_EQ(uncompress2(inflated.data(), &outLength, stored + 12, &inLength), Z_OK);
+  ASSERT_EQ(outLength, kWorkingFormSize);
+  EXPECT_EQ(0, std::memcmp(inflated.data(), working.data(), kWorkingFormSize));
+  for (size_t at = 12 + inLength; at < kv::kStoredSectionSize; ++at) ASSERT_EQ(stored[at], 0);
+
+  const std::vector<BYTE> section(stored, stored + kv::kStoredSectionSize);
+  bool ok = false;
+  size_t length = 0;
+  const BYTE* back = holder.Decompress(section.data(), section.size(), &ok, &length);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(length, kWorkingFormSize);
+  EXPECT_EQ(0, std::memcmp(back, working.data(), kWorkingFormSize));
+  EXPECT_EQ(0, std::memcmp(back + 4, "DEXV", 4));
+  EXPECT_EQ(U32At(back, 8), 0x00010022u);
+}
+
+TEST_F(DevModeZlibTest, DamagedOrOverlongStreamsFail) {
+  const std::vector<BYTE> working = DefaultRecord();
+  DevModeZLIB holder;
+  std::vector<BYTE> zeroed = StoredAround(working);
+  std::memset(zeroed.data() + 12, 0, kStoredDataSize);
+  std::vector<BYTE> flipped = StoredAround(working);
+  flipped[40] ^= 0x55;
+  const std::vector<BYTE> whole = StoredAround(working);
+
+  struct Case {
+    const char* what;
+    std::vector<BYTE> section;
+  } cases[] = {
+      {"zeroed data area", zeroed},
+      {"damaged stream", flipped},
+      {"output past 20480 bytes", StoredAround(std::vector<BYTE>(kInflateScratchSize + 1, 0))},
+      {"short section", std::vector<BYTE>(whole.begin(), whole.begin() + 5095)},
+      {"unknown signature", std::vector<BYTE>(5096, 0x11)},
+      {"no header", std::vector<BYTE>(8, 0)},
+  };
+  for (const Case& c : cases) {
+    bool ok = true;
+    size_t length = 77;
+    SetLastError(kSentinel);
+    EXPECT_EQ(holder.Decompress(c.section.data(), c.section.size(), &ok, &length), nullptr)
+        << c.what;
+    EXPECT_FALSE(ok) << c.what;
+    EXPECT_EQ(length, 77u) << c.what;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA) << c.what;
+  }
+  // Exactly 20480 bytes of output is still accepted.
+  const auto longest = StoredAround(std::vector<BYTE>(kInflateScratchSize, 0));
+  bool ok = false;
+  size_t length = 0;
+  EXPECT_NE(holder.Decompress(longest.data(), longest.size(), &ok, &length), nullptr);
+  EXPECT_EQ(length, kInflateScratchSize);
+}
+
+TEST_F(DevModeZlibTest, ShortStreamStillGivesAFullZeroFilledWorkingForm) {
+  std::vector<BYTE> payload(100, 0x5A);
+  const DWORD header[3] = {5096, kWorkingSignature, 0x00010020};
+  std::memcpy(payload.data(), header, 12);
+  const auto section = StoredAround(payload);
+  DevModeZLIB holder;
+  bool ok = false;
+  size_t length = 0;
+  const BYTE* w = holder.Decompress(section.data(), section.size(), &ok, &length);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(length, 100u);
+  EXPECT_EQ(U32At(w, 8), 0x00010020u);
+  EXPECT_EQ(w[99], 0x5A);
+  for (size_t at = 100; at < kWorkingFormSize; ++at) ASSERT_EQ(w[at], 0) << at;
+}
+
+TEST_F(DevModeZlibTest, WorkingFormSectionIsCopiedIntoAFullWorkingForm) {
+  // The core holds only 5096 bytes of a working form it was handed.
+  const std::vector<BYTE> working = DefaultRecord();
+  const std::vector<BYTE> section(working.begin(), working.begin() + 5096);
+  DevModeZLIB holder;
+  bool ok = false;
+  size_t length = 1234;
+  const BYTE* w = holder.Decompress(section.data(), section.size(), &ok, &length);
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(w, section.data());
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(length, 1234u);
+  EXPECT_EQ(0, std::memcmp(w, working.data(), 5096));
+  for (size_t at = 5096; at < kWorkingFormSize; ++at) ASSERT_EQ(w[at], 0) << at;
+
+  // Compressing it reads only those bytes, zero-extended.
+  const BYTE* stored = holder.Compress(section.data(), section.size());
+  ASSERT_NE(stored, nullptr);
+  std::vector<BYTE> inflated(kWorkingFormSize);
+  uLongf n = inflated.size();
+  ASSERT_EQ(uncompress(inflated.data(), &n, stored + 12, kStoredDataSize), Z_OK);
+  EXPECT_EQ(0, std::memcmp(inflated.data(), w, kWorkingFormSize));
+}
+
+TEST_F(DevModeZlibTest, CompressRefusesWhatDoesNotFitAndPassesStoredFormsThrough) {
+  DevModeZLIB holder;
+  const auto noise = Incompressible();
+  SetLastError(kSentinel);
+  EXPECT_EQ(holder.Compress(noise.data(), noise.size()), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+
+  const auto stored = StoredAround(DefaultRecord());
+  EXPECT_EQ(holder.Compress(stored.data(), stored.size()), stored.data());
+  const std::vector<BYTE> other(5096, 0);
+  EXPECT_EQ(holder.Compress(other.data(), other.size()), nullptr);
+  EXPECT_EQ(holder.Compress(nullptr, 0), nullptr);
+}
+
+TEST_F(DevModeZlibTest, FailedCompressionLeavesTheCoreSectionAlone) {
+  std::vector<BYTE> section = StoredAround(DefaultRecord());
+  const std::vector<BYTE> before = section;
+  const auto noise = Incompressible();
+  EXPECT_FALSE(StoreWorkingForm(noise.data(), noise.size(), section.data(), section.size()));
+  EXPECT_EQ(section, before);
+
+  std::vector<BYTE> working = DefaultRecord();
+  Record(working.data()).Set<"watermarkAngle">(30);
+  ASSERT_TRUE(StoreWorkingForm(working.data(), working.size(), section.data(), section.size()));
+  DevModeZLIB holder;
+  bool ok = false;
+  size_t length = 0;
+  const BYTE* back = holder.Decompress(section.data(), section.size(), &ok, &length);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(ConstRecord(back).Get<"watermarkAngle">(), 30);
+  // A section too small to take the stored form is refused.
+  std::vector<BYTE> small(5095, 0xEE);
+  EXPECT_FALSE(StoreWorkingForm(working.data(), working.size(), small.data(), small.size()));
+  EXPECT_EQ(small, std::vector<BYTE>(5095, 0xEE));
+}
+
+TEST_F(DevModeZlibTest, HolderReleasesItsBuffers) {
+  const long before = kv::LiveBlocks(kv::AllocKind::Record);
+  {
+    DevModeZLIB holder;
+    const auto working = DefaultRecord();
+    ASSERT_NE(holder.NewWorkingForm(), nullptr);
+    ASSERT_NE(holder.Compress(working.data(), working.size()), nullptr);
+    // Running it again replaces (and frees) the first stored form.
+    const BYTE* stored = holder.Compress(working.data(), working.size());
+    ASSERT_NE(stored, nullptr);
+    const std::vector<BYTE> copy(stored, stored + 5096);
+    bool ok = false;
+    size_t length = 0;
+    ASSERT_NE(holder.Decompress(copy.data(), copy.size(), &ok, &length), nullptr);
+    EXPECT_EQ(kv::LiveBlocks(kv::AllocKind::Record), before + 2);
+  }
+  EXPECT_EQ(kv::LiveBlocks(kv::AllocKind::Record), before);
+}
+
+}  // namespace
