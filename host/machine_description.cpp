@@ -6,10 +6,8 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <stdexcept>
-#include <variant>
 #include <vector>
 
 #include "host/default_machine.h"

@@ -25,7 +25,8 @@ bool LoadMachineDescription(std::string_view text, MachineSetup* setup, std::str
 // The same from a file; an empty path loads the compiled-in default.
 bool LoadMachineDescriptionFile(const std::string& path, MachineSetup* setup, std::string* error);
 
-// The machine's current state, and the setup, as a description.
+// The machine's current state, and the setup, as a description. A description holds one
+// queue: of several printers, the first by name is shown.
 nlohmann::ordered_json DescribeMachine(const MachineSetup& setup);
 
 }  // namespace host
