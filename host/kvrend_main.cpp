@@ -13,6 +13,9 @@ const std::vector<CommandEntry>& Commands() {
        "load the plug-in and show its signature, versions and hook table", RunInfo},
       {"devmode", "devmode show|compress|decompress|pack ...",
        "show, compress, decompress or pack a private DEVMODE record", RunDevmode},
+      {"machine", "machine check|show [FILE | --machine FILE]",
+       "load a machine description (default: the built-in one); summarise it or print it back",
+       RunMachine},
   };
   return commands;
 }
