@@ -93,11 +93,11 @@ bool ReadPrinterInfo(HANDLE printer, DWORD level, std::vector<BYTE>* block) {
   if (!printer || GetPrinterW(printer, level, nullptr, 0, &needed) || needed == 0 ||
       needed > kMaxValueBytes)
     return false;
-  block->assign(needed, 0);
-  if (!GetPrinterW(printer, level, block->data(), needed, &needed)) return false;
-  // Room for the largest level's structure, so a short answer never reads past the block.
-  if (block->size() < sizeof(PRINTER_INFO_2W)) block->resize(sizeof(PRINTER_INFO_2W), 0);
-  return true;
+  // Room for the largest level's structure at least, so a short answer is never read past
+  // the block.
+  const DWORD room = needed < sizeof(PRINTER_INFO_2W) ? DWORD{sizeof(PRINTER_INFO_2W)} : needed;
+  block->assign(room, 0);
+  return GetPrinterW(printer, level, block->data(), room, &needed) != FALSE;
 }
 
 std::u16string_view StringIn(const BYTE* block, size_t size, const WCHAR* member) {
