@@ -1,6 +1,7 @@
 #include "host/machine_description.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -177,11 +178,17 @@ const std::vector<Field<sim::Account>>& AccountFields() {
   return fields;
 }
 
+const std::vector<Field<sim::LocaleState>>& LocaleFields() {
+  using L = sim::LocaleState;
+  static const std::vector<Field<L>> fields = {F<&L::uiLanguage>("uiLanguage"),
+                                               F<&L::userLocale>("userLocale"),
+                                               F<&L::systemLocale>("systemLocale")};
+  return fields;
+}
+
 const std::vector<Field<sim::UserAccount>>& UserFields() {
   using U = sim::UserAccount;
   static const std::vector<Field<U>> fields = {
-      F<&U::countryCode>("countryCode"),
-      F<&U::uiLanguage>("uiLanguage"),
       F<&U::tokenOpens>("tokenOpens"),
       F<&U::userSidResolves>("userSidResolves"),
   };
@@ -403,11 +410,18 @@ void ShowQueue(const MachineSetup&, Json* out) {
 }
 
 void LoadUser(const Node& node, MachineSetup*) {
-  node.ExpectObject(KeysOf(UserFields(), KeysOf(AccountFields(), {"groups", "nwUserName"})));
+  node.ExpectObject(KeysOf(
+      UserFields(),
+      KeysOf(AccountFields(), KeysOf(LocaleFields(), {"countryCode", "groups", "nwUserName"}))));
   auto guard = sim::machine().lock();
   sim::UserAccount& account = sim::machine().User().account;
   LoadFields(node, AccountFields(), &account.user);
   LoadFields(node, UserFields(), &account);
+  sim::LocaleState& locale = sim::machine().Locale();
+  LoadFields(node, LocaleFields(), &locale);
+  // The country code belongs to the user's locale.
+  if (const auto country = node.Field("countryCode"))
+    locale.countryCodes[locale.userLocale] = platform::FromUtf8(std::to_string(country->Dword()));
   if (const auto groups = node.Field("groups")) {
     for (size_t i = 0; i < groups->Array().size(); ++i) {
       const Node entry = groups->Item(i);
@@ -434,6 +448,10 @@ void ShowUser(const MachineSetup&, Json* out) {
   }
   user["groups"] = groups;
   ShowFields(UserFields(), account, &user);
+  const sim::LocaleState& locale = sim::machine().Locale();
+  ShowFields(LocaleFields(), locale, &user);
+  if (auto it = locale.countryCodes.find(locale.userLocale); it != locale.countryCodes.end())
+    user["countryCode"] = std::strtoul(Utf8(it->second).c_str(), nullptr, 10);
   if (const auto nw = sim::machine().EnvironmentVariable(u"NWUSERNAME"))
     user["nwUserName"] = Utf8(*nw);
   (*out)["user"] = user;

@@ -5,11 +5,19 @@
 
 #include "platform/last_error.h"
 #include "platform/sim/machine.h"
+#include "settings/environment.h"
 
 inline constexpr DWORD kSentinel = 0xdeadbeef;
 
 class SimTest : public ::testing::Test {
  protected:
-  void SetUp() override { sim::machine().Reset(); }
-  void TearDown() override { sim::machine().Reset(); }
+  // Process facts are worked out once per process, so they start again with each machine.
+  void SetUp() override {
+    sim::machine().Reset();
+    kv::ResetEnvironmentForTesting();
+  }
+  void TearDown() override {
+    sim::machine().Reset();
+    kv::ResetEnvironmentForTesting();
+  }
 };

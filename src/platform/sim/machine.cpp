@@ -67,6 +67,7 @@ void Machine::Reset() {
   environment_.clear();
   user_ = UserState{};
   calls_.clear();
+  spooler_ = {}, resources_ = {}, network_ = {}, shell_ = {}, locale_ = {};
   std::error_code ec;
   std::filesystem::remove_all(fileRoot_, ec);
   std::filesystem::create_directories(fileRoot_, ec);

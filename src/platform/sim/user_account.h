@@ -1,4 +1,5 @@
-// The user the simulated process runs for: account, groups, locale, and the open token handles.
+// The user the simulated process runs for: account, groups and the open token handles. The
+// user's locale and interface language are in LocaleState.
 #pragma once
 
 #include <map>
@@ -18,8 +19,6 @@ struct Account {
 struct UserAccount {
   Account user{u"jdoe", u"OFFICE", u"S-1-5-21-1004336348-1177238915-682003330-1001"};
   std::vector<Account> groups;  // resolvable by SID, as groups
-  DWORD countryCode = 1;        // the locale's country code (1: United States)
-  WORD uiLanguage = 0x0409;     // the default user interface language
   bool tokenOpens = true;       // false: opening the process's token is denied
   bool userSidResolves = true;  // false: the user's SID maps to no account (domain unreachable)
 };
