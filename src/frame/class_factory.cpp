@@ -1,6 +1,7 @@
 #include "frame/class_factory.h"
 
 #include "diagnostics/allocator.h"
+#include "frame/com_object.h"
 #include "frame/module_state.h"
 #include "frame/plugin_object.h"
 #include "platform/interlocked.h"
@@ -19,14 +20,7 @@ IVXRKT5RenderCF* CreateClassFactory() {
 }
 
 HRESULT IVXRKT5RenderCF::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid && (IsEqualGUID(*riid, IID_IUnknown) || IsEqualGUID(*riid, IID_IClassFactory))) {
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
+  return AnswerQuery(this, riid, ppv, {&IID_IUnknown, &IID_IClassFactory});
 }
 
 ULONG IVXRKT5RenderCF::AddRef() {
@@ -34,9 +28,7 @@ ULONG IVXRKT5RenderCF::AddRef() {
 }
 
 ULONG IVXRKT5RenderCF::Release() {
-  const LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) DeleteObject(this);
-  return static_cast<ULONG>(left);
+  return ReleaseReference(this, &refs_);
 }
 
 HRESULT IVXRKT5RenderCF::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {

@@ -81,6 +81,28 @@ std::vector<BYTE>* NeutralChoice(std::map<WORD, std::vector<BYTE>>& languages) {
   return &languages.begin()->second;
 }
 
+// The languages of one string-table block of a loaded module; null with the last error set when
+// the module, the type or the block is not there. Call with the machine locked.
+using BlockLanguages = std::map<WORD, std::vector<BYTE>>;
+BlockLanguages* FindStringBlock(HMODULE module, LPCWSTR type, LPCWSTR name) {
+  sim::LoadedModule* m = ModuleOf(module);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (type != RT_STRING || m->stringBlocks.empty()) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+  }
+  const WORD number = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
+  auto it = IsIntResource(name) ? m->stringBlocks.find(number) : m->stringBlocks.end();
+  if (it == m->stringBlocks.end()) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  return &it->second;
+}
+
 }  // namespace
 
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD) {
@@ -119,25 +141,11 @@ BOOL FreeLibrary(HMODULE module) {
 
 HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
   auto guard = sim::machine().lock();
-  sim::LoadedModule* m = ModuleOf(module);
-  if (!m) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  if (type != RT_STRING || m->stringBlocks.empty()) {
-    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return nullptr;
-  }
-  auto block = IsIntResource(name)
-                   ? m->stringBlocks.find(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)))
-                   : m->stringBlocks.end();
-  if (block == m->stringBlocks.end()) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
-  if (language == 0) return AsResource(NeutralChoice(block->second));
-  auto it = block->second.find(language);
-  if (it == block->second.end()) {
+  auto block = FindStringBlock(module, type, name);
+  if (!block) return nullptr;
+  if (language == 0) return AsResource(NeutralChoice(*block));
+  auto it = block->find(language);
+  if (it == block->end()) {
     SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
     return nullptr;
   }
@@ -194,23 +202,13 @@ BOOL EnumResourceLanguagesW(HMODULE module, LPCWSTR type, LPCWSTR name, ENUMRESL
   std::vector<WORD> languages;
   {
     auto guard = sim::machine().lock();
-    sim::LoadedModule* m = ModuleOf(module);
-    if (!m || !callback) {
-      SetLastError(m ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    if (!callback && ModuleOf(module)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    if (type != RT_STRING || m->stringBlocks.empty()) {
-      SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-      return FALSE;
-    }
-    auto block = IsIntResource(name)
-                     ? m->stringBlocks.find(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)))
-                     : m->stringBlocks.end();
-    if (block == m->stringBlocks.end()) {
-      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-      return FALSE;
-    }
-    for (const auto& [lang, data] : block->second) languages.push_back(lang);
+    auto block = FindStringBlock(module, type, name);
+    if (!block) return FALSE;
+    for (const auto& [lang, data] : *block) languages.push_back(lang);
   }
   for (WORD lang : languages)
     if (!callback(module, type, name, lang, param)) {

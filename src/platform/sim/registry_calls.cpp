@@ -67,37 +67,31 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REG
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
                       LPDWORD dataSize) {
-  auto guard = machine().lock();
-  DWORD error = ERROR_SUCCESS;
-  KeyPtr k = machine().ResolveKey(key, &error);
-  if (!k) return static_cast<LONG>(error);
-  auto it = k->values.find(NameOf(valueName));
-  if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
-  return CopyValueOut(it->second, type, data, dataSize);
+  return WithKey(key, [&](const KeyPtr& k) -> LONG {
+    auto it = k->values.find(NameOf(valueName));
+    if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
+    return CopyValueOut(it->second, type, data, dataSize);
+  });
 }
 
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
                     DWORD dataSize) {
   if (!data && dataSize) return ERROR_INVALID_PARAMETER;
-  auto guard = machine().lock();
-  DWORD error = ERROR_SUCCESS;
-  KeyPtr k = machine().ResolveKey(key, &error);
-  if (!k) return static_cast<LONG>(error);
-  sim::RegistryValue& v = k->values[std::u16string(NameOf(valueName))];
-  v.type = type;
-  v.data.assign(data, data + dataSize);
-  return ERROR_SUCCESS;
+  return WithKey(key, [&](const KeyPtr& k) -> LONG {
+    sim::RegistryValue& v = k->values[std::u16string(NameOf(valueName))];
+    v.type = type;
+    v.data.assign(data, data + dataSize);
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
-  auto guard = machine().lock();
-  DWORD error = ERROR_SUCCESS;
-  KeyPtr k = machine().ResolveKey(key, &error);
-  if (!k) return static_cast<LONG>(error);
-  auto it = k->values.find(NameOf(valueName));
-  if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
-  k->values.erase(it);
-  return ERROR_SUCCESS;
+  return WithKey(key, [&](const KeyPtr& k) -> LONG {
+    auto it = k->values.find(NameOf(valueName));
+    if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
+    k->values.erase(it);
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
@@ -142,29 +136,25 @@ LONG CopyNameOut(const std::u16string& name, LPWSTR out, LPDWORD chars) {
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPWSTR,
                    LPDWORD classChars, void*) {
-  auto guard = machine().lock();
-  DWORD error = ERROR_SUCCESS;
-  KeyPtr k = machine().ResolveKey(key, &error);
-  if (!k) return static_cast<LONG>(error);
-  if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-  auto it = k->subkeys.begin();
-  std::advance(it, index);
-  if (classChars) *classChars = 0;
-  return CopyNameOut(it->second->name, name, nameChars);
+  return WithKey(key, [&](const KeyPtr& k) -> LONG {
+    if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+    auto it = k->subkeys.begin();
+    std::advance(it, index);
+    if (classChars) *classChars = 0;
+    return CopyNameOut(it->second->name, name, nameChars);
+  });
 }
 
 LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type,
                    LPBYTE data, LPDWORD dataSize) {
-  auto guard = machine().lock();
-  DWORD error = ERROR_SUCCESS;
-  KeyPtr k = machine().ResolveKey(key, &error);
-  if (!k) return static_cast<LONG>(error);
-  if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
-  auto it = k->values.begin();
-  std::advance(it, index);
-  LONG r = CopyNameOut(it->first, name, nameChars);
-  if (r != ERROR_SUCCESS) return r;
-  return CopyValueOut(it->second, type, data, dataSize);
+  return WithKey(key, [&](const KeyPtr& k) -> LONG {
+    if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
+    auto it = k->values.begin();
+    std::advance(it, index);
+    LONG r = CopyNameOut(it->first, name, nameChars);
+    if (r != ERROR_SUCCESS) return r;
+    return CopyValueOut(it->second, type, data, dataSize);
+  });
 }
 
 LONG RegCloseKey(HKEY key) {
