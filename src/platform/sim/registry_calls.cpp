@@ -33,6 +33,17 @@ std::u16string_view NameOf(LPCWSTR name) {
   return platform::View(name);
 }
 
+// Runs a call's body on the key behind a handle, with the machine locked; an invalid or
+// deleted handle answers its error instead.
+template <typename Body>
+LONG WithKey(HKEY handle, Body&& body) {
+  auto guard = machine().lock();
+  DWORD error = ERROR_SUCCESS;
+  KeyPtr key = machine().ResolveKey(handle, &error);
+  if (!key) return static_cast<LONG>(error);
+  return body(key);
+}
+
 }  // namespace
 
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
