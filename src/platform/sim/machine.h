@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/sim/com_state.h"
+#include "platform/sim/locale_state.h"
 #include "platform/sim/registry_tree.h"
 #include "platform/wide_text.h"
 
@@ -125,6 +127,11 @@ class Machine {
   // The bytes of a file, or nullopt when there is none.
   std::optional<std::string> FileBytes(std::u16string_view windowsPath) const;
 
+  // COM runtime and locales; hold lock() while touching Com().
+  ComState& Com() { return com_; }
+  LocaleState Locale() const { return locale_; }
+  void SetLocale(const LocaleState& l) { locale_ = l; }
+
   // Used by the platform calls; hold lock() while touching the state they return.
   std::unique_lock<std::recursive_mutex> lock() const {
     return std::unique_lock<std::recursive_mutex>(mutex_);
@@ -153,6 +160,8 @@ class Machine {
   std::string ansiEncoding_ = "CP1252";
   PlatformVersion version_;
   std::map<std::u16string, std::u16string, platform::CaseInsensitiveLess> environment_;
+  ComState com_;
+  LocaleState locale_;
 };
 
 // The one machine of this process.
