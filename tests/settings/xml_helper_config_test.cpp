@@ -118,7 +118,7 @@ TEST_F(XmlHelperConfigTest, PresetsFollowCountryAndGenericPresetKeepsNone) {
     EXPECT_EQ(config.List(kv::HelperList::Events)->size(), 2u);
     EXPECT_EQ(config.List(kv::HelperList::ColorOptions), nullptr);
   }
-  sim::machine().SetLocale({.userCountry = 1, .systemCountry = 81});
+  sim::machine().Locale().systemLocale = 0x0411;  // Japanese
   {
     kv::CVXXmlParserCommon config(kPath);
     EXPECT_EQ(config.CountryCode(), 81);

@@ -15,7 +15,11 @@
 #include "platform/registry.h"
 #include "platform/sim/com_state.h"
 #include "platform/sim/locale_state.h"
+#include "platform/sim/module_resources.h"
+#include "platform/sim/network_names.h"
 #include "platform/sim/registry_tree.h"
+#include "platform/sim/shell_state.h"
+#include "platform/sim/spooler_state.h"
 #include "platform/wide_text.h"
 
 namespace sim {
@@ -127,11 +131,6 @@ class Machine {
   // The bytes of a file, or nullopt when there is none.
   std::optional<std::string> FileBytes(std::u16string_view windowsPath) const;
 
-  // COM runtime and locales; hold lock() while touching Com().
-  ComState& Com() { return com_; }
-  LocaleState Locale() const { return locale_; }
-  void SetLocale(const LocaleState& l) { locale_ = l; }
-
   // Used by the platform calls; hold lock() while touching the state they return.
   std::unique_lock<std::recursive_mutex> lock() const {
     return std::unique_lock<std::recursive_mutex>(mutex_);
@@ -145,6 +144,16 @@ class Machine {
   HANDLE NewPrinterHandle(std::u16string_view name, DWORD access);
   PrinterHandle* ResolvePrinterHandle(HANDLE handle);
   bool ClosePrinterHandle(HANDLE handle);
+
+  // Forms, ports, drivers, jobs and device capabilities; resources of files; the name service;
+  // shell opens; locale. Hold lock() while touching them from calls.
+  SpoolerState& Spooler() { return spooler_; }
+  ModuleResources& Resources() { return resources_; }
+  NetworkNames& Network() { return network_; }
+  ShellState& Shell() { return shell_; }
+  LocaleState& Locale() { return locale_; }
+  // The COM runtime: apartments and installed components.
+  ComState& Com() { return com_; }
 
  private:
   mutable std::recursive_mutex mutex_;
@@ -160,6 +169,10 @@ class Machine {
   std::string ansiEncoding_ = "CP1252";
   PlatformVersion version_;
   std::map<std::u16string, std::u16string, platform::CaseInsensitiveLess> environment_;
+  SpoolerState spooler_;
+  ModuleResources resources_;
+  NetworkNames network_;
+  ShellState shell_;
   ComState com_;
   LocaleState locale_;
 };
