@@ -1,11 +1,12 @@
 # kvrend: build, test and run the plug-in and its reference core.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 GENERATOR  ?= Ninja
 JOBS       ?= 2
 SOURCES     = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
-.PHONY: all deps configure build test test-plain test-asan format format-check run bench clean
+.PHONY: all deps configure build test test-plain test-asan test-tsan format format-check run bench clean
 
 all: build
 
@@ -31,6 +32,13 @@ test-asan: deps
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The tests of shared state again, under ThreadSanitizer (a small separate program).
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
+	  -DKVREND_TSAN=ON -DKVREND_BENCH=OFF > /dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target kvrend_tsan_tests
+	@TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
+
 format:
 	@clang-format -i $(SOURCES)
 
@@ -44,4 +52,4 @@ bench: build
 	@$(BUILD)/bin/kvrend_bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) out

@@ -65,3 +65,6 @@ inline constexpr DWORD WSAVERNOTSUPPORTED = 10092;
 inline constexpr DWORD WSANOTINITIALISED = 10093;
 inline constexpr DWORD WSAHOST_NOT_FOUND = 11001;
 inline constexpr DWORD ERROR_RESOURCE_ENUM_USER_STOP = 15106;
+inline constexpr DWORD ERROR_NO_TOKEN = 1008;
+inline constexpr DWORD ERROR_NONE_MAPPED = 1332;
+inline constexpr DWORD ERROR_INVALID_SID = 1337;

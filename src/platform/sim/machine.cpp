@@ -67,6 +67,8 @@ void Machine::Reset() {
   environment_.clear();
   spooler_ = {}, resources_ = {}, network_ = {}, shell_ = {}, locale_ = {};
   com_ = ComState{};
+  user_ = UserState{};
+  calls_.clear();
   std::error_code ec;
   std::filesystem::remove_all(fileRoot_, ec);
   std::filesystem::create_directories(fileRoot_, ec);
@@ -204,7 +206,32 @@ size_t Machine::PrinterWriteCalls(std::u16string_view printer) const {
 
 size_t Machine::OpenHandleCount() const {
   auto guard = lock();
-  return keyHandles_.size() + printerHandles_.size();
+  return keyHandles_.size() + printerHandles_.size() + user_.tokens.size();
+}
+
+std::vector<std::u16string> Machine::PrinterNames() const {
+  auto guard = lock();
+  std::vector<std::u16string> names;
+  for (const auto& [name, printer] : printers_) names.push_back(printer->config.name);
+  return names;
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> Machine::EnvironmentVariables() const {
+  auto guard = lock();
+  return {environment_.begin(), environment_.end()};
+}
+
+void Machine::CountCall(std::string_view call) {
+  auto guard = lock();
+  auto it = calls_.find(call);
+  if (it == calls_.end()) it = calls_.emplace(std::string(call), 0).first;
+  ++it->second;
+}
+
+size_t Machine::CallCount(std::string_view call) const {
+  auto guard = lock();
+  auto it = calls_.find(call);
+  return it == calls_.end() ? 0 : it->second;
 }
 
 HKEY Machine::NewKeyHandle(const KeyPtr& key, REGSAM access) {

@@ -20,6 +20,7 @@
 #include "platform/sim/registry_tree.h"
 #include "platform/sim/shell_state.h"
 #include "platform/sim/spooler_state.h"
+#include "platform/sim/user_account.h"
 #include "platform/wide_text.h"
 
 namespace sim {
@@ -131,6 +132,18 @@ class Machine {
   // The bytes of a file, or nullopt when there is none.
   std::optional<std::string> FileBytes(std::u16string_view windowsPath) const;
 
+  // The user the process runs for, and its open tokens; hold lock() while touching it.
+  UserState& User() { return user_; }
+  const UserState& User() const { return user_; }
+
+  // Listings for describing the machine back.
+  std::vector<std::u16string> PrinterNames() const;
+  std::vector<std::pair<std::u16string, std::u16string>> EnvironmentVariables() const;
+
+  // How often a platform call asked the machine, so tests can see a fact was queried once.
+  void CountCall(std::string_view call);
+  size_t CallCount(std::string_view call) const;
+
   // Used by the platform calls; hold lock() while touching the state they return.
   std::unique_lock<std::recursive_mutex> lock() const {
     return std::unique_lock<std::recursive_mutex>(mutex_);
@@ -175,6 +188,8 @@ class Machine {
   ShellState shell_;
   ComState com_;
   LocaleState locale_;
+  UserState user_;
+  std::map<std::string, size_t, std::less<>> calls_;
 };
 
 // The one machine of this process.

@@ -8,6 +8,7 @@
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
   auto guard = sim::machine().lock();
+  sim::machine().CountCall("GetModuleFileNameW");
   const std::u16string name = sim::machine().ModuleFileName(module);
   if (!fileName || size == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);

@@ -11,6 +11,7 @@ BOOL GetVersionExW(OSVERSIONINFOEXW* info) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
+  sim::machine().CountCall("GetVersionExW");
   const sim::PlatformVersion v = sim::machine().Version();
   const DWORD size = info->dwOSVersionInfoSize;
   OSVERSIONINFOEXW full{};

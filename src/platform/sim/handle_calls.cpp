@@ -1,0 +1,14 @@
+// CloseHandle over the simulated machine's kernel objects.
+#include "platform/handles.h"
+#include "platform/last_error.h"
+#include "platform/security.h"
+#include "platform/sim/machine.h"
+#include "platform/win_errors.h"
+
+BOOL CloseHandle(HANDLE handle) {
+  if (handle == GetCurrentProcess() || handle == GetCurrentThread()) return TRUE;
+  auto guard = sim::machine().lock();
+  if (sim::machine().User().tokens.erase(handle) == 1) return TRUE;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
