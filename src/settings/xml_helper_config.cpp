@@ -9,9 +9,9 @@
 #include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/text_codec.h"
-#include "platform/version.h"
 #include "platform/wide_text.h"
 #include "settings/com_init.h"
+#include "settings/environment.h"
 #include "settings/model_key.h"
 #include "settings/text_case.h"
 
@@ -96,14 +96,6 @@ pugi::xml_node ParentOfNamed(pugi::xml_node from, const char* path, std::u16stri
 
 bool SingleExists(const pugi::xml_document& doc, const char* path) {
   return static_cast<bool>(doc.select_node(path));
-}
-
-// Platform generations whose user locale, rather than the system locale, decides the country.
-int VersionClassForCountry() {
-  OSVERSIONINFOEXW v{};
-  v.dwOSVersionInfoSize = sizeof(v);
-  if (!GetVersionExW(&v) || v.dwMajorVersion != 5) return 0;
-  return v.dwMinorVersion == 1 ? 2 : v.dwMinorVersion == 2 ? 3 : 0;
 }
 
 }  // namespace
@@ -192,7 +184,8 @@ const pugi::xpath_node_set* CVXXmlParserCommon::List(HelperList list) const {
 int CVXXmlParserCommon::CountryCode() const {
   if (country_) return *country_;
   WCHAR digits[8] = {};
-  const int versionClass = VersionClassForCountry();
+  // On 5.1 and 5.2 the user's locale decides, elsewhere the system's.
+  const int versionClass = TheEnvironment().GetPlatformVersionClass();
   const int n = versionClass == 2 || versionClass == 3
                     ? GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, digits, 8)
                     : GetLocaleInfoEx(LOCALE_NAME_SYSTEM_DEFAULT, LOCALE_ICOUNTRY, digits, 8);

@@ -8,6 +8,7 @@
 #include "diagnostics/allocator.h"
 #include "platform/process.h"
 #include "settings/com_init.h"
+#include "settings/environment.h"
 #include "settings/model_key.h"
 #include "support/sim_fixture.h"
 
@@ -24,6 +25,14 @@ const std::u16string kPath = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KV
 
 class XmlHelperConfigTest : public SimTest {
  protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    kv::ResetEnvironmentForTesting();
+  }
+  void TearDown() override {
+    kv::ResetEnvironmentForTesting();
+    SimTest::TearDown();
+  }
   void Put(const char* fixture) { sim::machine().PutFile(kPath, Fixture(fixture)); }
 };
 
@@ -127,6 +136,7 @@ TEST_F(XmlHelperConfigTest, PresetsFollowCountryAndGenericPresetKeepsNone) {
   }
   // On 5.1 the user's locale decides.
   sim::machine().SetVersion({.major = 5, .minor = 1});
+  kv::ResetEnvironmentForTesting();
   EXPECT_EQ(kv::CVXXmlParserCommon(kPath).CountryCode(), 1);
 
   Put("with_preset.xml");
