@@ -93,11 +93,10 @@ bool ReadPrinterInfo(HANDLE printer, DWORD level, std::vector<BYTE>* block) {
   if (!printer || GetPrinterW(printer, level, nullptr, 0, &needed) || needed == 0 ||
       needed > kMaxValueBytes)
     return false;
-  block->assign(needed, 0);
-  if (!GetPrinterW(printer, level, block->data(), needed, &needed)) return false;
-  // Room for the largest level's structure, so a short answer never reads past the block.
-  if (block->size() < sizeof(PRINTER_INFO_2W)) block->resize(sizeof(PRINTER_INFO_2W), 0);
-  return true;
+  // Room for the largest level's structure, so a short answer never reads past the block; made
+  // before the call, as the strings are pointed at inside this very block.
+  block->assign(needed < sizeof(PRINTER_INFO_2W) ? sizeof(PRINTER_INFO_2W) : needed, 0);
+  return GetPrinterW(printer, level, block->data(), needed, &needed) != FALSE;
 }
 
 std::u16string_view StringIn(const BYTE* block, size_t size, const WCHAR* member) {
