@@ -17,6 +17,11 @@ struct CommandEntry {
 };
 
 int RunInfo(const Args& args);
+int RunMachine(const Args& args);
+
+// Takes "--machine FILE" (or "--queue FILE") at args[*i], advancing *i past it; false when
+// args[*i] is not that option. Commands that set up a queue accept it.
+bool MachineOption(const Args& args, size_t* i, std::string* file);
 
 // All subcommands, in the order --help lists them.
 const std::vector<CommandEntry>& Commands();

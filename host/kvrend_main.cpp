@@ -11,6 +11,9 @@ const std::vector<CommandEntry>& Commands() {
   static const std::vector<CommandEntry> commands = {
       {"info", "info [--plugin FILE]",
        "load the plug-in and show its signature, versions and hook table", RunInfo},
+      {"machine", "machine check|show [FILE | --machine FILE]",
+       "load a machine description (default: the built-in one); summarise it or print it back",
+       RunMachine},
   };
   return commands;
 }

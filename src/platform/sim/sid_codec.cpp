@@ -42,7 +42,7 @@ std::vector<BYTE> SidFromText(std::u16string_view text) {
   sid[0] = 1;
   sid[1] = static_cast<BYTE>(subs.size());
   for (int i = 0; i < 6; ++i) sid[2 + i] = static_cast<BYTE>(authority >> (8 * (5 - i)));
-  std::memcpy(sid.data() + 8, subs.data(), subs.size() * 4);
+  if (!subs.empty()) std::memcpy(sid.data() + 8, subs.data(), subs.size() * 4);
   return sid;
 }
 

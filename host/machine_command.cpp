@@ -1,0 +1,79 @@
+// kvrend machine: loads a machine description into the simulated machine, then summarises it
+// (check) or prints the machine back as a description (show).
+#include <cstdio>
+
+#include "host/commands.h"
+#include "host/machine_description.h"
+#include "platform/sim/machine.h"
+#include "platform/text_codec.h"
+
+namespace host {
+
+namespace {
+
+std::string Utf8(std::u16string_view text) {
+  return platform::Utf8(text);
+}
+
+void PrintSummary(const MachineSetup& setup) {
+  sim::Machine& m = sim::machine();
+  const auto printers = m.PrinterNames();
+  if (printers.empty()) {
+    std::printf("queue:    (none)\n");
+  } else {
+    auto guard = m.lock();
+    const sim::PrinterConfig& q = m.FindPrinter(printers.front())->config;
+    std::printf("queue:    %s on port %s, driver %s\n", Utf8(q.name).c_str(),
+                Utf8(q.portName).c_str(), Utf8(q.driverName).c_str());
+  }
+  {
+    auto guard = m.lock();
+    const sim::UserAccount& a = m.User().account;
+    std::printf("user:     %s\\%s (%s), %zu group(s)\n", Utf8(a.user.domain).c_str(),
+                Utf8(a.user.name).c_str(), Utf8(a.user.sid).c_str(), a.groups.size());
+  }
+  const sim::PlatformVersion v = m.Version();
+  std::printf("process:  %s on platform %u.%u.%u\n", Utf8(m.ProcessImage()).c_str(), v.major,
+              v.minor, v.build);
+  std::printf("features: %zu\n", setup.features.size());
+}
+
+}  // namespace
+
+bool MachineOption(const Args& args, size_t* i, std::string* file) {
+  if ((args[*i] != "--machine" && args[*i] != "--queue") || *i + 1 >= args.size()) return false;
+  *file = args[++*i];
+  return true;
+}
+
+int RunMachine(const Args& args) {
+  if (args.empty() || (args[0] != "check" && args[0] != "show")) {
+    std::fprintf(stderr,
+                 "kvrend machine: expected 'check' or 'show' (see kvrend machine --help)\n");
+    return 2;
+  }
+  std::string file;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (MachineOption(args, &i, &file)) continue;
+    if (args[i].rfind("--", 0) == 0 || !file.empty()) {
+      std::fprintf(stderr, "kvrend machine: unexpected argument '%s'\n", args[i].c_str());
+      return 2;
+    }
+    file = args[i];
+  }
+  MachineSetup setup;
+  std::string error;
+  if (!LoadMachineDescriptionFile(file, &setup, &error)) {
+    std::fprintf(stderr, "kvrend machine: %s\n", error.c_str());
+    return 1;
+  }
+  if (args[0] == "check") {
+    std::printf("description: %s\n", file.empty() ? "(built-in default)" : file.c_str());
+    PrintSummary(setup);
+  } else {
+    std::printf("%s\n", DescribeMachine(setup).dump(2).c_str());
+  }
+  return 0;
+}
+
+}  // namespace host
