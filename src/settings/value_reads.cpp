@@ -93,10 +93,11 @@ bool ReadPrinterInfo(HANDLE printer, DWORD level, std::vector<BYTE>* block) {
   if (!printer || GetPrinterW(printer, level, nullptr, 0, &needed) || needed == 0 ||
       needed > kMaxValueBytes)
     return false;
-  // Room for the largest level's structure, so a short answer never reads past the block; made
-  // before the call, as the strings are pointed at inside this very block.
-  block->assign(needed < sizeof(PRINTER_INFO_2W) ? sizeof(PRINTER_INFO_2W) : needed, 0);
-  return GetPrinterW(printer, level, block->data(), needed, &needed) != FALSE;
+  // Room for the largest level's structure at least, so a short answer is never read past
+  // the block.
+  const DWORD room = needed < sizeof(PRINTER_INFO_2W) ? DWORD{sizeof(PRINTER_INFO_2W)} : needed;
+  block->assign(room, 0);
+  return GetPrinterW(printer, level, block->data(), room, &needed) != FALSE;
 }
 
 std::u16string_view StringIn(const BYTE* block, size_t size, const WCHAR* member) {
