@@ -287,6 +287,12 @@ constexpr ULONGLONG MaxOf() {
   return std::numeric_limits<M>::max();
 }
 
+// The largest number a member of type M takes under the rule.
+template <typename M>
+constexpr ULONGLONG LimitOf(const Rule& rule) {
+  return rule.maxNumber && rule.maxNumber < MaxOf<M>() ? rule.maxNumber : MaxOf<M>();
+}
+
 // A table key in decimal, for tables keyed by number.
 ULONGLONG DecimalKey(const Node& at, const std::string& key, ULONGLONG max) {
   const bool digits =
@@ -306,7 +312,7 @@ K ReadKey(const Node& at, const std::string& key) {
     const Json text = key;
     return Node(text, at.path()).Text(rule);
   } else {
-    return static_cast<K>(DecimalKey(at, key, rule.maxNumber ? rule.maxNumber : MaxOf<K>()));
+    return static_cast<K>(DecimalKey(at, key, LimitOf<K>(rule)));
   }
 }
 
@@ -320,7 +326,7 @@ M ReadAs(const Node& v) {
     return v.Long();
   } else if constexpr (std::is_same_v<M, DWORD> || std::is_same_v<M, WORD> ||
                        std::is_same_v<M, BYTE>) {
-    constexpr ULONGLONG max = rule.maxNumber ? rule.maxNumber : MaxOf<M>();
+    constexpr ULONGLONG max = LimitOf<M>(rule);
     const std::string what = max == MaxOf<M>()
                                  ? "an unsigned " + std::to_string(sizeof(M) * 8) + "-bit number"
                                  : "an unsigned number up to " + std::to_string(max);
