@@ -261,6 +261,8 @@ TEST_F(MachineDescriptionTest, MistakesNameTheirPath) {
        "$.queue.installedDriver.dependentFiles[0]: expected a full path"},
       {R"({"queue": {"name": "Q", "installedDriver": {"dependentFiles": [""]}}})",
        "$.queue.installedDriver.dependentFiles[0]: expected a non-empty string"},
+      {R"({"queue": {"name": "Q", "installedDriver": {"version": "3"}}})",
+       "$.queue.installedDriver.version: expected an unsigned 32-bit number"},
       {R"({"queue": {"name": "Q", "installedDriver": {"monitorName": ""}}})",
        "$.queue.installedDriver.monitorName: unknown key"},
       {R"({"queue": {"name": "Q", "jobs": {"7": {"submitted": "2023-02-29T10:00:00Z"}}}})",
