@@ -15,6 +15,17 @@ std::string Utf8(std::u16string_view text) {
   return platform::Utf8(text);
 }
 
+// The description a file's version strings give, in the first language that has one.
+std::string FileDescription(const std::u16string& path) {
+  auto guard = sim::machine().lock();
+  const auto& files = sim::machine().Resources().files;
+  auto it = files.find(path);
+  if (it == files.end() || !it->second.version) return {};
+  for (const auto& [translation, strings] : it->second.version->strings)
+    if (auto s = strings.find(u"FileDescription"); s != strings.end()) return Utf8(s->second);
+  return {};
+}
+
 void PrintSummary(const MachineSetup& setup) {
   sim::Machine& m = sim::machine();
   const auto printers = m.PrinterNames();
@@ -25,6 +36,18 @@ void PrintSummary(const MachineSetup& setup) {
     const sim::PrinterConfig& q = m.FindPrinter(printers.front())->config;
     std::printf("queue:    %s on port %s, driver %s\n", Utf8(q.name).c_str(),
                 Utf8(q.portName).c_str(), Utf8(q.driverName).c_str());
+    const sim::SpoolerState& spooler = m.Spooler();
+    const auto driver = spooler.drivers.find(q.driverName);
+    const auto jobs = spooler.jobs.find(q.name);
+    size_t ports = 0;
+    for (const auto& [server, list] : spooler.ports) ports += list.size();
+    std::printf("spooler:  %zu form(s), %zu port(s), %zu job(s) queued, driver %s\n",
+                spooler.forms.size(), ports, jobs == spooler.jobs.end() ? 0 : jobs->second.size(),
+                driver == spooler.drivers.end()
+                    ? "not installed"
+                    : ("with " + std::to_string(driver->second.dependentFiles.size()) +
+                       " dependent file(s)")
+                          .c_str());
   }
   {
     auto guard = m.lock();
@@ -33,8 +56,15 @@ void PrintSummary(const MachineSetup& setup) {
                 Utf8(a.user.name).c_str(), Utf8(a.user.sid).c_str(), a.groups.size());
   }
   const sim::PlatformVersion v = m.Version();
-  std::printf("process:  %s on platform %u.%u.%u\n", Utf8(m.ProcessImage()).c_str(), v.major,
-              v.minor, v.build);
+  const std::string description = FileDescription(m.ProcessImage());
+  std::printf("process:  %s%s on platform %u.%u.%u\n", Utf8(m.ProcessImage()).c_str(),
+              description.empty() ? "" : (" (" + description + ")").c_str(), v.major, v.minor,
+              v.build);
+  {
+    auto guard = m.lock();
+    std::printf("files:    %zu with resources, %zu host name(s)\n", m.Resources().files.size(),
+                m.Network().hosts.size());
+  }
   std::printf("features: %zu\n", setup.features.size());
 }
 

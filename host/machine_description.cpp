@@ -1,19 +1,27 @@
 #include "host/machine_description.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "host/default_machine.h"
+#include "platform/device_capabilities.h"
+#include "platform/devmode_public.h"
 #include "platform/files.h"
+#include "platform/print_forms.h"
 #include "platform/sim/machine.h"
+#include "platform/sockets.h"
 #include "platform/text_codec.h"
 
 namespace host {
@@ -26,11 +34,26 @@ struct DescriptionError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the platform bounds about a value. Containers pass their rule on to keys and items.
+struct Rule {
+  size_t maxChars = 0;      // UTF-16 units; 0: any length
+  bool path = false;        // a full Windows path ("C:\..."), or empty
+  bool nonEmpty = false;    // an empty text would end a list the platform packs
+  ULONGLONG maxNumber = 0;  // 0: the member type's range
+};
+
+// Names of numbers (value types, form kinds, address families); others are given as numbers.
+struct NumberName {
+  const char* name;
+  DWORD value;
+};
+
 // A JSON value with the path that leads to it, for error messages.
 class Node {
  public:
   Node(const Json& value, std::string path) : value_(value), path_(std::move(path)) {}
   const Json& value() const { return value_; }
+  const std::string& path() const { return path_; }
 
   [[noreturn]] void Fail(const std::string& message) const {
     throw DescriptionError(path_ + ": " + message);
@@ -56,13 +79,28 @@ class Node {
     return Child(key);
   }
   Node Item(size_t i) const { return Node(value_[i], path_ + "[" + std::to_string(i) + "]"); }
-  Node Child(const std::string& key) const { return Node(value_[key], path_ + "." + key); }
+  // Keys that are not plain names (paths, empty server names) are quoted.
+  Node Child(const std::string& key) const {
+    const bool plain = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+    return Node(value_[key], path_ + (plain ? "." + key : "[" + Json(key).dump() + "]"));
+  }
 
   std::string Utf8() const {
     if (!value_.is_string()) Fail("expected a string");
     return value_.get<std::string>();
   }
   std::u16string Text() const { return platform::FromUtf8(Utf8()); }
+  std::u16string Text(const Rule& rule) const {
+    std::u16string text = Text();
+    if (rule.nonEmpty && text.empty()) Fail("expected a non-empty string");
+    if (rule.maxChars && text.size() > rule.maxChars)
+      Fail("longer than " + std::to_string(rule.maxChars) + " characters");
+    if (rule.path && !text.empty() && platform::HostPath(text).empty())
+      Fail("expected a full path (C:\\...)");
+    return text;
+  }
   bool Bool() const {
     if (!value_.is_boolean()) Fail("expected true or false");
     return value_.get<bool>();
@@ -75,6 +113,22 @@ class Node {
   DWORD Dword() const {
     return static_cast<DWORD>(Unsigned(0xFFFFFFFFull, "an unsigned 32-bit number"));
   }
+  LONG Long() const {
+    const bool fits = value_.is_number_unsigned()
+                          ? value_.get<ULONGLONG>() <= 0x7FFFFFFFull
+                          : value_.is_number_integer() && value_.get<LONGLONG>() >= -0x80000000LL &&
+                                value_.get<LONGLONG>() <= 0x7FFFFFFFLL;
+    if (!fits) Fail("expected a signed 32-bit number");
+    return static_cast<LONG>(value_.get<LONGLONG>());
+  }
+  // One of the names, or a number for a value the table does not name.
+  DWORD Named(std::span<const NumberName> names, const char* what) const {
+    if (value_.is_number()) return Dword();
+    const std::string name = Utf8();
+    for (const auto& n : names)
+      if (name == n.name) return n.value;
+    Fail(std::string("unknown ") + what + " \"" + name + "\"");
+  }
 
  private:
   const Json& value_;
@@ -85,29 +139,13 @@ std::string Utf8(std::u16string_view text) {
   return platform::Utf8(text);
 }
 
+Json NameOf(DWORD value, std::span<const NumberName> names) {
+  for (const auto& n : names)
+    if (n.value == value) return n.name;
+  return value;
+}
+
 // ---- Fields of plain structures, as tables walked both ways ----
-
-template <typename M>
-M ReadAs(const Node& v) {
-  if constexpr (std::is_same_v<M, std::u16string>)
-    return v.Text();
-  else if constexpr (std::is_same_v<M, bool>)
-    return v.Bool();
-  else if constexpr (std::is_same_v<M, DWORD>)
-    return v.Dword();
-  else if constexpr (std::is_same_v<M, WORD>)
-    return static_cast<WORD>(v.Unsigned(0xFFFF, "an unsigned 16-bit number"));
-  else
-    return static_cast<BYTE>(v.Unsigned(0xFF, "an unsigned 8-bit number"));
-}
-
-template <typename M>
-Json ShowAs(const M& value) {
-  if constexpr (std::is_same_v<M, std::u16string>)
-    return Utf8(value);
-  else
-    return value;
-}
 
 // One member of a plain structure under its key, read and shown with the member's type.
 template <typename T>
@@ -117,21 +155,30 @@ struct Field {
   Json (*show)(const T& in);
 };
 
-template <typename>
-struct MemberOf;
-template <typename T, typename M>
-struct MemberOf<M T::*> {
-  using Class = T;
-  using Type = M;
+// The fields of a structure that is read and shown as an object. Complete objects need every
+// key; the others keep their defaults for keys not given.
+template <typename T>
+struct Object {};
+
+template <typename T>
+concept HasFields = requires {
+  Object<T>::Fields();
 };
 
-template <auto member>
-Field<typename MemberOf<decltype(member)>::Class> F(const char* key) {
-  using T = typename MemberOf<decltype(member)>::Class;
-  using M = typename MemberOf<decltype(member)>::Type;
-  return {key, [](const Node& node, T* out) { out->*member = ReadAs<M>(node); },
-          [](const T& in) { return ShowAs<M>(in.*member); }};
-}
+template <typename>
+inline constexpr bool kIsVector = false;
+template <typename T>
+inline constexpr bool kIsVector<std::vector<T>> = true;
+template <typename>
+inline constexpr bool kIsMap = false;
+template <typename K, typename V, typename C>
+inline constexpr bool kIsMap<std::map<K, V, C>> = true;
+template <typename>
+inline constexpr bool kIsOptional = false;
+template <typename T>
+inline constexpr bool kIsOptional<std::optional<T>> = true;
+
+using Translation = std::pair<WORD, WORD>;  // language, code page
 
 template <typename T>
 std::vector<std::string> KeysOf(const std::vector<Field<T>>& fields,
@@ -146,10 +193,402 @@ void LoadFields(const Node& node, const std::vector<Field<T>>& fields, T* out) {
     if (const std::optional<Node> v = node.Field(f.key)) f.load(*v, out);
 }
 
+// Empty lists, tables and times are left out: absent reads back as the same default.
 template <typename T>
 void ShowFields(const std::vector<Field<T>>& fields, const T& in, Json* out) {
-  for (const auto& f : fields) (*out)[f.key] = f.show(in);
+  for (const auto& f : fields) {
+    Json v = f.show(in);
+    if (v.is_null() || ((v.is_array() || v.is_object()) && v.empty())) continue;
+    (*out)[f.key] = std::move(v);
+  }
 }
+
+// Times as ISO-8601 UTC text, "2024-03-14T09:41:27Z", with ".mmm" when there are milliseconds.
+bool IsLeapYear(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int DaysInMonth(int y, int m) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeapYear(y) ? 29 : days[m - 1];
+}
+
+WORD DayOfWeek(int y, int m, int d) {  // 0 = Sunday
+  static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (m < 3) --y;
+  return static_cast<WORD>((y + y / 4 - y / 100 + y / 400 + offsets[m - 1] + d) % 7);
+}
+
+SYSTEMTIME ReadTime(const Node& node) {
+  if (node.value().is_null()) return {};
+  const std::string t = node.Utf8();
+  auto number = [&](size_t at, size_t digits) {
+    int v = 0;
+    for (size_t i = at; i < at + digits; ++i) {
+      if (t[i] < '0' || t[i] > '9') return -1;
+      v = v * 10 + (t[i] - '0');
+    }
+    return v;
+  };
+  const bool shape = (t.size() == 20 || (t.size() == 24 && t[19] == '.')) && t[4] == '-' &&
+                     t[7] == '-' && t[10] == 'T' && t[13] == ':' && t[16] == ':' && t.back() == 'Z';
+  const int year = shape ? number(0, 4) : -1, month = shape ? number(5, 2) : -1;
+  const int day = shape ? number(8, 2) : -1, hour = shape ? number(11, 2) : -1;
+  const int minute = shape ? number(14, 2) : -1, second = shape ? number(17, 2) : -1;
+  const int ms = shape && t.size() == 24 ? number(20, 3) : 0;
+  if (year < 1601 || year > 30827 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59 || ms < 0)
+    node.Fail("expected a UTC time as YYYY-MM-DDThh:mm:ssZ");
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(year);
+  st.wMonth = static_cast<WORD>(month);
+  st.wDayOfWeek = DayOfWeek(year, month, day);
+  st.wDay = static_cast<WORD>(day);
+  st.wHour = static_cast<WORD>(hour);
+  st.wMinute = static_cast<WORD>(minute);
+  st.wSecond = static_cast<WORD>(second);
+  st.wMilliseconds = static_cast<WORD>(ms);
+  return st;
+}
+
+Json ShowTime(const SYSTEMTIME& st) {
+  if (st.wYear == 0) return nullptr;  // never set
+  char text[40];
+  std::snprintf(text, sizeof(text), "%04u-%02u-%02uT%02u:%02u:%02u", st.wYear, st.wMonth, st.wDay,
+                st.wHour, st.wMinute, st.wSecond);
+  std::string out = text;
+  if (st.wMilliseconds) {
+    std::snprintf(text, sizeof(text), ".%03u", st.wMilliseconds);
+    out += text;
+  }
+  return out + "Z";
+}
+
+// A translation as the key of its version strings: language and code page in hex, "040904b0".
+Translation ReadTranslation(const Node& node) {
+  const std::string text = node.Utf8();
+  if (text.size() != 8 || !std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c));
+      }))
+    node.Fail("expected a language and code page as 8 hexadecimal digits");
+  const unsigned long v = std::strtoul(text.c_str(), nullptr, 16);
+  return {static_cast<WORD>(v >> 16), static_cast<WORD>(v & 0xFFFF)};
+}
+
+std::string TranslationKey(const Translation& t) {
+  char text[9];
+  std::snprintf(text, sizeof(text), "%04x%04x", t.first, t.second);
+  return text;
+}
+
+template <typename M>
+constexpr ULONGLONG MaxOf() {
+  return std::numeric_limits<M>::max();
+}
+
+// The largest number a member of type M takes under the rule.
+template <typename M>
+constexpr ULONGLONG LimitOf(const Rule& rule) {
+  return rule.maxNumber && rule.maxNumber < MaxOf<M>() ? rule.maxNumber : MaxOf<M>();
+}
+
+// A table key in decimal, for tables keyed by number.
+ULONGLONG DecimalKey(const Node& at, const std::string& key, ULONGLONG max) {
+  const bool digits =
+      !key.empty() && key.size() <= 10 && (key == "0" || key[0] != '0') &&
+      std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || std::stoull(key) > max)
+    at.Fail("expected a decimal number up to " + std::to_string(max) + " as key");
+  return std::stoull(key);
+}
+
+template <typename M, Rule rule = Rule{}>
+M ReadAs(const Node& v);
+
+template <typename K, Rule rule>
+K ReadKey(const Node& at, const std::string& key) {
+  if constexpr (std::is_same_v<K, std::u16string>) {
+    const Json text = key;
+    return Node(text, at.path()).Text(rule);
+  } else {
+    return static_cast<K>(DecimalKey(at, key, LimitOf<K>(rule)));
+  }
+}
+
+template <typename M, Rule rule>
+M ReadAs(const Node& v) {
+  if constexpr (std::is_same_v<M, std::u16string>) {
+    return v.Text(rule);
+  } else if constexpr (std::is_same_v<M, bool>) {
+    return v.Bool();
+  } else if constexpr (std::is_same_v<M, LONG>) {
+    return v.Long();
+  } else if constexpr (std::is_same_v<M, DWORD> || std::is_same_v<M, WORD> ||
+                       std::is_same_v<M, BYTE>) {
+    constexpr ULONGLONG max = LimitOf<M>(rule);
+    const std::string what = max == MaxOf<M>()
+                                 ? "an unsigned " + std::to_string(sizeof(M) * 8) + "-bit number"
+                                 : "an unsigned number up to " + std::to_string(max);
+    return static_cast<M>(v.Unsigned(max, what.c_str()));
+  } else if constexpr (std::is_same_v<M, SYSTEMTIME>) {
+    return ReadTime(v);
+  } else if constexpr (std::is_same_v<M, Translation>) {
+    return ReadTranslation(v);
+  } else if constexpr (kIsOptional<M>) {
+    return ReadAs<typename M::value_type, rule>(v);
+  } else if constexpr (kIsVector<M>) {
+    M out;
+    for (size_t i = 0; i < v.Array().size(); ++i)
+      out.push_back(ReadAs<typename M::value_type, rule>(v.Item(i)));
+    return out;
+  } else if constexpr (kIsMap<M>) {
+    if (!v.value().is_object()) v.Fail("expected an object");
+    M out;
+    for (const auto& [key, item] : v.value().items()) {
+      const Node child = v.Child(key);
+      auto k = ReadKey<typename M::key_type, rule>(child, key);
+      if (!out.emplace(std::move(k), ReadAs<typename M::mapped_type, rule>(child)).second)
+        child.Fail("given twice");
+    }
+    return out;
+  } else if constexpr (HasFields<M>) {
+    M out{};
+    v.ExpectObject(KeysOf(Object<M>::Fields()));
+    for (const auto& f : Object<M>::Fields())
+      if (Object<M>::kComplete)
+        f.load(v.Required(f.key), &out);
+      else if (const auto field = v.Field(f.key))
+        f.load(*field, &out);
+    return out;
+  } else {
+    static_assert(sizeof(M) == 0, "no JSON form for this member type");
+  }
+}
+
+template <typename M>
+Json ShowAs(const M& value) {
+  if constexpr (std::is_same_v<M, std::u16string>) {
+    return Utf8(value);
+  } else if constexpr (std::is_same_v<M, SYSTEMTIME>) {
+    return ShowTime(value);
+  } else if constexpr (std::is_same_v<M, Translation>) {
+    return TranslationKey(value);
+  } else if constexpr (kIsOptional<M>) {
+    return value ? ShowAs(*value) : Json();
+  } else if constexpr (kIsVector<M>) {
+    Json out = Json::array();
+    for (const auto& item : value) out.push_back(ShowAs(item));
+    return out;
+  } else if constexpr (kIsMap<M>) {
+    Json out = Json::object();
+    for (const auto& [key, item] : value) {
+      if constexpr (std::is_same_v<typename M::key_type, std::u16string>)
+        out[Utf8(key)] = ShowAs(item);
+      else
+        out[std::to_string(key)] = ShowAs(item);
+    }
+    return out;
+  } else if constexpr (HasFields<M>) {
+    Json out = Json::object();
+    ShowFields(Object<M>::Fields(), value, &out);
+    return out;
+  } else {
+    return value;
+  }
+}
+
+template <typename>
+struct MemberOf;
+template <typename T, typename M>
+struct MemberOf<M T::*> {
+  using Class = T;
+  using Type = M;
+};
+
+template <auto member, Rule rule = Rule{}>
+Field<typename MemberOf<decltype(member)>::Class> F(const char* key) {
+  using T = typename MemberOf<decltype(member)>::Class;
+  using M = typename MemberOf<decltype(member)>::Type;
+  return {key, [](const Node& node, T* out) { out->*member = ReadAs<M, rule>(node); },
+          [](const T& in) { return ShowAs<M>(in.*member); }};
+}
+
+// Limits the platform's calls have.
+constexpr Rule kFormName{.maxChars = CCHFORMNAME - 1};
+constexpr Rule kCapabilityName{.maxChars = kCapabilityNameChars};
+constexpr Rule kDriverFile{.maxChars = MAX_PATH - 1, .path = true};
+constexpr Rule kDependentFile{.maxChars = MAX_PATH - 1, .path = true, .nonEmpty = true};
+constexpr Rule kVersionText{.maxChars = 0xFFFE};  // counted with the terminator in 16 bits
+constexpr Rule kStringTable{.maxChars = 0xFFFF, .maxNumber = 0xFFFF};
+
+template <>
+struct Object<SIZEL> {
+  static constexpr bool kComplete = true;
+  static const std::vector<Field<SIZEL>>& Fields() {
+    static const std::vector<Field<SIZEL>> fields = {F<&SIZEL::cx>("width"),
+                                                     F<&SIZEL::cy>("height")};
+    return fields;
+  }
+};
+
+template <>
+struct Object<RECTL> {
+  static constexpr bool kComplete = true;
+  static const std::vector<Field<RECTL>>& Fields() {
+    static const std::vector<Field<RECTL>> fields = {F<&RECTL::left>("left"), F<&RECTL::top>("top"),
+                                                     F<&RECTL::right>("right"),
+                                                     F<&RECTL::bottom>("bottom")};
+    return fields;
+  }
+};
+
+constexpr NumberName kFormKinds[] = {
+    {"user", FORM_USER}, {"builtin", FORM_BUILTIN}, {"printer", FORM_PRINTER}};
+
+template <>
+struct Object<sim::FormConfig> {
+  using T = sim::FormConfig;
+  static constexpr bool kComplete = false;
+  static const std::vector<Field<T>>& Fields() {
+    static const std::vector<Field<T>> fields = {
+        F<&T::name, kFormName>("name"),
+        {"kind", [](const Node& n, T* out) { out->flags = n.Named(kFormKinds, "form kind"); },
+         [](const T& in) { return NameOf(in.flags, kFormKinds); }},
+        F<&T::size>("size"),
+        F<&T::imageableArea>("imageableArea"),
+    };
+    return fields;
+  }
+};
+
+template <>
+struct Object<sim::PortConfig> {
+  using T = sim::PortConfig;
+  static constexpr bool kComplete = false;
+  static const std::vector<Field<T>>& Fields() {
+    static const std::vector<Field<T>> fields = {F<&T::name>("name"), F<&T::monitor>("monitor"),
+                                                 F<&T::description>("description"),
+                                                 F<&T::type>("type")};
+    return fields;
+  }
+};
+
+template <>
+struct Object<sim::DriverConfig> {
+  using T = sim::DriverConfig;
+  static constexpr bool kComplete = false;
+  static const std::vector<Field<T>>& Fields() {
+    static const std::vector<Field<T>> fields = {
+        F<&T::version>("version"),
+        F<&T::environment>("environment"),
+        F<&T::driverPath, kDriverFile>("driverPath"),
+        F<&T::dataFile, kDriverFile>("dataFile"),
+        F<&T::configFile, kDriverFile>("configFile"),
+        F<&T::helpFile, kDriverFile>("helpFile"),
+        F<&T::dependentFiles, kDependentFile>("dependentFiles"),
+        F<&T::monitor>("monitor"),
+        F<&T::defaultDatatype>("defaultDatatype"),
+    };
+    return fields;
+  }
+};
+
+template <>
+struct Object<sim::JobConfig> {
+  using T = sim::JobConfig;
+  static constexpr bool kComplete = false;
+  static const std::vector<Field<T>>& Fields() {
+    static const std::vector<Field<T>> fields = {
+        F<&T::machineName>("machine"),
+        F<&T::userName>("user"),
+        F<&T::document>("document"),
+        F<&T::notifyName>("notifyName"),
+        F<&T::datatype>("datatype"),
+        F<&T::printProcessor>("printProcessor"),
+        F<&T::parameters>("parameters"),
+        F<&T::statusText>("statusText"),
+        F<&T::status>("status"),
+        F<&T::priority>("priority"),
+        F<&T::position>("position"),
+        F<&T::totalPages>("totalPages"),
+        F<&T::size>("size"),
+        F<&T::submitted>("submitted"),
+        F<&T::time>("time"),
+        F<&T::pagesPrinted>("pagesPrinted"),
+    };
+    return fields;
+  }
+};
+
+template <>
+struct Object<sim::DeviceCapsConfig> {
+  using T = sim::DeviceCapsConfig;
+  static constexpr bool kComplete = false;
+  static const std::vector<Field<T>>& Fields() {
+    static const std::vector<Field<T>> fields = {
+        F<&T::papers>("papers"),
+        F<&T::paperNames, kCapabilityName>("paperNames"),
+        F<&T::mediaTypes>("mediaTypes"),
+        F<&T::mediaTypeNames, kCapabilityName>("mediaTypeNames"),
+    };
+    return fields;
+  }
+};
+
+// Versions as dotted text, "1.0.34.0": the high and low words of the two halves.
+std::pair<DWORD, DWORD> ReadDottedVersion(const Node& node) {
+  const std::string text = node.Utf8();
+  DWORD parts[4] = {};
+  size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && (at >= text.size() || text[at++] != '.')) node.Fail("expected a version a.b.c.d");
+    const size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 6)
+      parts[i] = parts[i] * 10 + (text[at++] - '0');
+    if (at == start || parts[i] > 0xFFFF) node.Fail("expected a version a.b.c.d");
+  }
+  if (at != text.size()) node.Fail("expected a version a.b.c.d");
+  return {parts[0] << 16 | parts[1], parts[2] << 16 | parts[3]};
+}
+
+template <DWORD sim::VersionFacts::*ms, DWORD sim::VersionFacts::*ls>
+Field<sim::VersionFacts> DottedVersion(const char* key) {
+  return {key,
+          [](const Node& node, sim::VersionFacts* out) {
+            std::tie(out->*ms, out->*ls) = ReadDottedVersion(node);
+          },
+          [](const sim::VersionFacts& in) -> Json {
+            return std::to_string(in.*ms >> 16) + "." + std::to_string(in.*ms & 0xFFFF) + "." +
+                   std::to_string(in.*ls >> 16) + "." + std::to_string(in.*ls & 0xFFFF);
+          }};
+}
+
+template <>
+struct Object<sim::VersionFacts> {
+  using T = sim::VersionFacts;
+  static constexpr bool kComplete = false;
+  static const std::vector<Field<T>>& Fields() {
+    static const std::vector<Field<T>> fields = {
+        DottedVersion<&T::fileVersionMS, &T::fileVersionLS>("fileVersion"),
+        DottedVersion<&T::productVersionMS, &T::productVersionLS>("productVersion"),
+        F<&T::translations>("translations"),
+        F<&T::strings, kVersionText>("strings"),
+    };
+    return fields;
+  }
+};
+
+template <>
+struct Object<sim::FileResources> {
+  using T = sim::FileResources;
+  static constexpr bool kComplete = false;
+  static const std::vector<Field<T>>& Fields() {
+    static const std::vector<Field<T>> fields = {F<&T::version>("version"),
+                                                 F<&T::strings, kStringTable>("stringTables")};
+    return fields;
+  }
+};
 
 const std::vector<Field<sim::PrinterConfig>>& QueueFields() {
   using P = sim::PrinterConfig;
@@ -205,11 +644,7 @@ const std::vector<Field<sim::PlatformVersion>>& VersionFields() {
 
 // ---- Typed values (registry and printer data) ----
 
-struct TypeName {
-  const char* name;
-  DWORD type;
-};
-constexpr TypeName kTypes[] = {
+constexpr NumberName kTypes[] = {
     {"REG_NONE", REG_NONE},     {"REG_SZ", REG_SZ},       {"REG_EXPAND_SZ", REG_EXPAND_SZ},
     {"REG_BINARY", REG_BINARY}, {"REG_DWORD", REG_DWORD}, {"REG_MULTI_SZ", REG_MULTI_SZ},
     {"REG_QWORD", REG_QWORD},
@@ -260,16 +695,7 @@ std::vector<std::u16string> StringsOf(const std::vector<BYTE>& bytes) {
 sim::RegistryValue LoadValue(const Node& node) {
   sim::RegistryValue value;
   // A type the table does not name is given as its number.
-  const Node typeNode = node.Required("type");
-  if (typeNode.value().is_number()) {
-    value.type = typeNode.Dword();
-  } else {
-    const std::string typeName = typeNode.Utf8();
-    const auto* type = std::find_if(std::begin(kTypes), std::end(kTypes),
-                                    [&](const TypeName& t) { return typeName == t.name; });
-    if (type == std::end(kTypes)) typeNode.Fail("unknown value type \"" + typeName + "\"");
-    value.type = type->type;
-  }
+  value.type = node.Required("type").Named(kTypes, "value type");
   const std::optional<Node> hex = node.Field("hex");
   const std::optional<Node> data = node.Field("data");
   if (hex && data) node.Fail("give either \"data\" or \"hex\", not both");
@@ -305,14 +731,11 @@ sim::RegistryValue LoadValue(const Node& node) {
 }
 
 void ShowValue(const sim::RegistryValue& value, Json* out) {
-  const auto* type = std::find_if(std::begin(kTypes), std::end(kTypes),
-                                  [&](const TypeName& t) { return value.type == t.type; });
-  if (type == std::end(kTypes)) {
-    (*out)["type"] = value.type;
+  (*out)["type"] = NameOf(value.type, kTypes);
+  if ((*out)["type"].is_number()) {
     (*out)["hex"] = HexOf(value.data);
     return;
   }
-  (*out)["type"] = type->name;
   const bool isText = value.type == REG_SZ || value.type == REG_EXPAND_SZ;
   if (isText) {
     const auto items = StringsOf(value.data);
@@ -371,8 +794,49 @@ const Hive kHives[] = {
     {"HKEY_USERS", HKEY_USERS},
 };
 
+// Facts the spooler keeps for the queue beside its configuration: the installed driver (by
+// the queue's driver name), its jobs and what the driver reports about the device.
+struct QueuePart {
+  const char* key;
+  void (*load)(const Node& node, const sim::PrinterConfig& queue);
+  Json (*show)(const sim::PrinterConfig& queue);  // null: not there
+};
+
+template <typename M, auto member>
+Json ShowEntry(const std::u16string& name) {
+  const auto& table = sim::machine().Spooler().*member;
+  auto it = table.find(name);
+  return it == table.end() ? Json() : ShowAs<M>(it->second);
+}
+
+const QueuePart kQueueParts[] = {
+    {"installedDriver",
+     [](const Node& node, const sim::PrinterConfig& q) {
+       sim::machine().Spooler().drivers[q.driverName] = ReadAs<sim::DriverConfig>(node);
+     },
+     [](const sim::PrinterConfig& q) {
+       return ShowEntry<sim::DriverConfig, &sim::SpoolerState::drivers>(q.driverName);
+     }},
+    {"jobs",
+     [](const Node& node, const sim::PrinterConfig& q) {
+       sim::machine().Spooler().jobs[q.name] = ReadAs<std::map<DWORD, sim::JobConfig>>(node);
+     },
+     [](const sim::PrinterConfig& q) {
+       return ShowEntry<std::map<DWORD, sim::JobConfig>, &sim::SpoolerState::jobs>(q.name);
+     }},
+    {"deviceCapabilities",
+     [](const Node& node, const sim::PrinterConfig& q) {
+       sim::machine().Spooler().deviceCaps[q.name] = ReadAs<sim::DeviceCapsConfig>(node);
+     },
+     [](const sim::PrinterConfig& q) {
+       return ShowEntry<sim::DeviceCapsConfig, &sim::SpoolerState::deviceCaps>(q.name);
+     }},
+};
+
 void LoadQueue(const Node& node, MachineSetup*) {
-  node.ExpectObject(KeysOf(QueueFields(), {"printerData"}));
+  std::vector<std::string> keys = KeysOf(QueueFields(), {"printerData"});
+  for (const auto& part : kQueueParts) keys.push_back(part.key);
+  node.ExpectObject(keys);
   sim::PrinterConfig config;
   node.Required("name");
   LoadFields(node, QueueFields(), &config);
@@ -387,11 +851,14 @@ void LoadQueue(const Node& node, MachineSetup*) {
                                      entry.Required("name").Text(), v.type, v.data);
     }
   }
+  auto guard = sim::machine().lock();
+  for (const auto& part : kQueueParts)
+    if (const auto v = node.Field(part.key)) part.load(*v, config);
 }
 
-void ShowQueue(const MachineSetup&, Json* out) {
+Json ShowQueue(const MachineSetup&) {
   const auto names = sim::machine().PrinterNames();
-  if (names.empty()) return;
+  if (names.empty()) return nullptr;
   auto guard = sim::machine().lock();
   const sim::Printer* printer = sim::machine().FindPrinter(names.front());
   Json queue = Json::object();
@@ -406,7 +873,24 @@ void ShowQueue(const MachineSetup&, Json* out) {
              data.push_back(entry);
            });
   queue["printerData"] = data;
-  (*out)["queue"] = queue;
+  for (const auto& part : kQueueParts)
+    if (Json v = part.show(printer->config); !v.is_null()) queue[part.key] = std::move(v);
+  return queue;
+}
+
+// Tables of the machine read and shown whole (forms, ports, print processors, file
+// resources): a section given replaces the fresh machine's table.
+template <auto part, auto member>
+void LoadTable(const Node& node, MachineSetup*) {
+  using M = typename MemberOf<decltype(member)>::Type;
+  auto guard = sim::machine().lock();
+  (sim::machine().*part)().*member = ReadAs<M>(node);
+}
+
+template <auto part, auto member>
+Json ShowTable(const MachineSetup&) {
+  auto guard = sim::machine().lock();
+  return ShowAs((sim::machine().*part)().*member);
 }
 
 void LoadUser(const Node& node, MachineSetup*) {
@@ -435,7 +919,7 @@ void LoadUser(const Node& node, MachineSetup*) {
     sim::machine().SetEnvironmentVariable(u"NWUSERNAME", nw->Text());
 }
 
-void ShowUser(const MachineSetup&, Json* out) {
+Json ShowUser(const MachineSetup&) {
   auto guard = sim::machine().lock();
   const sim::UserAccount& account = sim::machine().User().account;
   Json user = Json::object();
@@ -454,7 +938,7 @@ void ShowUser(const MachineSetup&, Json* out) {
     user["countryCode"] = std::strtoul(Utf8(it->second).c_str(), nullptr, 10);
   if (const auto nw = sim::machine().EnvironmentVariable(u"NWUSERNAME"))
     user["nwUserName"] = Utf8(*nw);
-  (*out)["user"] = user;
+  return user;
 }
 
 void LoadProcess(const Node& node, MachineSetup*) {
@@ -480,7 +964,7 @@ void LoadProcess(const Node& node, MachineSetup*) {
   }
 }
 
-void ShowProcess(const MachineSetup&, Json* out) {
+Json ShowProcess(const MachineSetup&) {
   Json process = Json::object();
   process["image"] = Utf8(sim::machine().ProcessImage());
   process["processId"] = sim::machine().ProcessId();
@@ -492,7 +976,7 @@ void ShowProcess(const MachineSetup&, Json* out) {
   for (const auto& [name, value] : sim::machine().EnvironmentVariables())
     if (!platform::EqualsIgnoreCase(name, u"NWUSERNAME")) env[Utf8(name)] = Utf8(value);
   process["environment"] = env;
-  (*out)["process"] = process;
+  return process;
 }
 
 void LoadRegistry(const Node& node, MachineSetup*) {
@@ -520,7 +1004,7 @@ void LoadRegistry(const Node& node, MachineSetup*) {
   }
 }
 
-void ShowRegistry(const MachineSetup&, Json* out) {
+Json ShowRegistry(const MachineSetup&) {
   Json entries = Json::array();
   auto guard = sim::machine().lock();
   for (const auto& hive : kHives) {
@@ -536,7 +1020,7 @@ void ShowRegistry(const MachineSetup&, Json* out) {
                entries.push_back(entry);
              });
   }
-  (*out)["registry"] = entries;
+  return entries;
 }
 
 void LoadFiles(const Node& node, MachineSetup*) {
@@ -558,7 +1042,7 @@ bool IsUtf8(const std::string& bytes) {
   return platform::Utf8(platform::FromUtf8(bytes)) == bytes;
 }
 
-void ShowFiles(const MachineSetup&, Json* out) {
+Json ShowFiles(const MachineSetup&) {
   namespace fs = std::filesystem;
   Json files = Json::array();
   const fs::path root = sim::machine().FileRoot();
@@ -588,7 +1072,91 @@ void ShowFiles(const MachineSetup&, Json* out) {
       entry["hex"] = HexOf(std::vector<BYTE>(content.begin(), content.end()));
     files.push_back(entry);
   }
-  (*out)["files"] = files;
+  return files;
+}
+
+// The name service's table: an address (IPv4 or IPv6 text, or the raw bytes as "hex") under
+// an address family, and the host name a reverse lookup gives for it.
+constexpr NumberName kFamilies[] = {
+    {"AF_INET", AF_INET}, {"AF_NETBIOS", AF_NETBIOS}, {"AF_INET6", AF_INET6}};
+
+std::string AddressBytes(const Node& node) {
+  const std::string text = node.Utf8();
+  const bool v6 = text.find(':') != std::string::npos;
+  BYTE bytes[16];
+  if (text.find('\0') != std::string::npos ||
+      inet_pton(v6 ? AF_INET6 : AF_INET, text.c_str(), bytes) != 1)
+    node.Fail("expected an IPv4 or IPv6 address");
+  return std::string(reinterpret_cast<const char*>(bytes), v6 ? 16 : 4);
+}
+
+// IPv4 dotted, IPv6 in groups with the first longest run of zero groups as "::".
+std::string AddressText(const std::string& bytes) {
+  char part[8];
+  std::string text;
+  if (bytes.size() == 4) {
+    for (size_t i = 0; i < 4; ++i) {
+      std::snprintf(part, sizeof(part), i ? ".%u" : "%u", static_cast<BYTE>(bytes[i]));
+      text += part;
+    }
+    return text;
+  }
+  WORD groups[8];
+  for (size_t i = 0; i < 8; ++i)
+    groups[i] = static_cast<WORD>(static_cast<BYTE>(bytes[2 * i]) << 8 |
+                                  static_cast<BYTE>(bytes[2 * i + 1]));
+  size_t runAt = 8, runLength = 1;
+  for (size_t i = 0; i < 8;) {
+    size_t n = 0;
+    while (i + n < 8 && groups[i + n] == 0) ++n;
+    if (n > runLength) runAt = i, runLength = n;
+    i += n ? n : 1;
+  }
+  for (size_t i = 0; i < 8; ++i) {
+    if (i == runAt) {
+      text += "::";
+      i += runLength - 1;
+      continue;
+    }
+    if (!text.empty() && text.back() != ':') text += ':';
+    std::snprintf(part, sizeof(part), "%x", groups[i]);
+    text += part;
+  }
+  return text;
+}
+
+void LoadHostNames(const Node& node, MachineSetup*) {
+  auto guard = sim::machine().lock();
+  auto& hosts = sim::machine().Network().hosts;
+  for (size_t i = 0; i < node.Array().size(); ++i) {
+    const Node entry = node.Item(i);
+    entry.ExpectObject({"family", "address", "hex", "name"});
+    const int family =
+        static_cast<int>(entry.Required("family").Named(kFamilies, "address family"));
+    const auto address = entry.Field("address");
+    const auto hex = entry.Field("hex");
+    if (!!address == !!hex) entry.Fail("give one of \"address\" or \"hex\"");
+    const std::vector<BYTE> raw = hex ? BytesOfHex(*hex) : std::vector<BYTE>();
+    std::string bytes = address ? AddressBytes(*address) : std::string(raw.begin(), raw.end());
+    if (!hosts.emplace(std::pair(family, std::move(bytes)), entry.Required("name").Utf8()).second)
+      entry.Fail("this address is given twice");
+  }
+}
+
+Json ShowHostNames(const MachineSetup&) {
+  auto guard = sim::machine().lock();
+  Json entries = Json::array();
+  for (const auto& [key, name] : sim::machine().Network().hosts) {
+    const auto& [family, bytes] = key;
+    Json entry = {{"family", NameOf(static_cast<DWORD>(family), kFamilies)}};
+    if (bytes.size() == 4 || bytes.size() == 16)
+      entry["address"] = AddressText(bytes);
+    else
+      entry["hex"] = HexOf(std::vector<BYTE>(bytes.begin(), bytes.end()));
+    entry["name"] = name;
+    entries.push_back(entry);
+  }
+  return entries;
 }
 
 void LoadFeatures(const Node& node, MachineSetup* setup) {
@@ -597,10 +1165,10 @@ void LoadFeatures(const Node& node, MachineSetup* setup) {
     setup->features[feature] = node.Child(feature).Utf8();
 }
 
-void ShowFeatures(const MachineSetup& setup, Json* out) {
+Json ShowFeatures(const MachineSetup& setup) {
   Json features = Json::object();
   for (const auto& [feature, option] : setup.features) features[feature] = option;
-  (*out)["features"] = features;
+  return features;
 }
 
 // The sections of a description, in the order they are loaded and shown. A new fact of the
@@ -608,13 +1176,29 @@ void ShowFeatures(const MachineSetup& setup, Json* out) {
 struct Section {
   const char* key;
   void (*load)(const Node& node, MachineSetup* setup);
-  void (*show)(const MachineSetup& setup, Json* out);
+  Json (*show)(const MachineSetup& setup);  // null: left out
 };
 
+using sim::Machine;
+using sim::ModuleResources;
+using sim::SpoolerState;
+
 const Section kSections[] = {
-    {"queue", LoadQueue, ShowQueue},       {"user", LoadUser, ShowUser},
-    {"process", LoadProcess, ShowProcess}, {"registry", LoadRegistry, ShowRegistry},
-    {"files", LoadFiles, ShowFiles},       {"features", LoadFeatures, ShowFeatures},
+    {"queue", LoadQueue, ShowQueue},
+    {"forms", LoadTable<&Machine::Spooler, &SpoolerState::forms>,
+     ShowTable<&Machine::Spooler, &SpoolerState::forms>},
+    {"ports", LoadTable<&Machine::Spooler, &SpoolerState::ports>,
+     ShowTable<&Machine::Spooler, &SpoolerState::ports>},
+    {"printProcessors", LoadTable<&Machine::Spooler, &SpoolerState::datatypes>,
+     ShowTable<&Machine::Spooler, &SpoolerState::datatypes>},
+    {"user", LoadUser, ShowUser},
+    {"process", LoadProcess, ShowProcess},
+    {"registry", LoadRegistry, ShowRegistry},
+    {"files", LoadFiles, ShowFiles},
+    {"resources", LoadTable<&Machine::Resources, &ModuleResources::files>,
+     ShowTable<&Machine::Resources, &ModuleResources::files>},
+    {"hostNames", LoadHostNames, ShowHostNames},
+    {"features", LoadFeatures, ShowFeatures},
 };
 
 }  // namespace
@@ -667,7 +1251,8 @@ bool LoadMachineDescriptionFile(const std::string& path, MachineSetup* setup, st
 
 nlohmann::ordered_json DescribeMachine(const MachineSetup& setup) {
   Json out = Json::object();
-  for (const auto& s : kSections) s.show(setup, &out);
+  for (const auto& s : kSections)
+    if (Json v = s.show(setup); !v.is_null()) out[s.key] = std::move(v);
   return out;
 }
 
