@@ -11,6 +11,9 @@ namespace platform {
 std::string FromUtf16(std::u16string_view text, const char* encoding);
 std::u16string ToUtf16(std::string_view bytes, const char* encoding);
 
+// The system code page as an iconv encoding name: what single-byte platform text uses.
+std::string AnsiEncoding();
+
 inline std::string Utf8(std::u16string_view text) {
   return FromUtf16(text, "UTF-8");
 }

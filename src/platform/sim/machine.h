@@ -13,8 +13,16 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/sim/locale_state.h"
+#include "platform/sim/module_resources.h"
+#include "platform/sim/network_names.h"
 #include "platform/sim/registry_tree.h"
+<<<<<<< HEAD
 #include "platform/sim/user_account.h"
+=======
+#include "platform/sim/shell_state.h"
+#include "platform/sim/spooler_state.h"
+>>>>>>> sources
 #include "platform/wide_text.h"
 
 namespace sim {
@@ -152,6 +160,14 @@ class Machine {
   PrinterHandle* ResolvePrinterHandle(HANDLE handle);
   bool ClosePrinterHandle(HANDLE handle);
 
+  // Forms, ports, drivers, jobs and device capabilities; resources of files; the name service;
+  // shell opens; locale. Hold lock() while touching them from calls.
+  SpoolerState& Spooler() { return spooler_; }
+  ModuleResources& Resources() { return resources_; }
+  NetworkNames& Network() { return network_; }
+  ShellState& Shell() { return shell_; }
+  LocaleState& Locale() { return locale_; }
+
  private:
   mutable std::recursive_mutex mutex_;
   KeyPtr hives_[4];
@@ -166,8 +182,16 @@ class Machine {
   std::string ansiEncoding_ = "CP1252";
   PlatformVersion version_;
   std::map<std::u16string, std::u16string, platform::CaseInsensitiveLess> environment_;
+<<<<<<< HEAD
   UserState user_;
   std::map<std::string, size_t, std::less<>> calls_;
+=======
+  SpoolerState spooler_;
+  ModuleResources resources_;
+  NetworkNames network_;
+  ShellState shell_;
+  LocaleState locale_;
+>>>>>>> sources
 };
 
 // The one machine of this process.

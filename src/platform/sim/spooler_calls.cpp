@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "platform/last_error.h"
+#include "platform/sim/info_packer.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/printer_handles.h"
 #include "platform/spooler.h"
 
 using sim::KeyPtr;
@@ -12,57 +14,11 @@ using sim::machine;
 namespace {
 
 sim::Printer* PrinterOf(HANDLE handle, sim::PrinterHandle** h = nullptr) {
-  sim::PrinterHandle* ph = machine().ResolvePrinterHandle(handle);
-  if (h) *h = ph;
-  return ph ? machine().FindPrinter(ph->printerName) : nullptr;
-}
-
-// Lays out a level's structure followed by its strings, as the spooler packs them.
-class InfoPacker {
- public:
-  explicit InfoPacker(size_t fixedSize) : fixed_(fixedSize) {}
-  // Returns the offset the string will have; strings are placed after the structure.
-  size_t AddString(const std::u16string& s) {
-    const size_t at = fixed_ + strings_.size() * 2;
-    strings_.insert(strings_.end(), s.begin(), s.end());
-    strings_.push_back(0);
-    return at;
-  }
-  DWORD Size() const { return static_cast<DWORD>(fixed_ + strings_.size() * 2); }
-  void WriteStrings(BYTE* buffer) const {
-    std::memcpy(buffer + fixed_, strings_.data(), strings_.size() * 2);
-  }
-
- private:
-  size_t fixed_;
-  std::vector<char16_t> strings_;
-};
-
-LPWSTR At(BYTE* base, size_t offset) {
-  return reinterpret_cast<LPWSTR>(base + offset);
-}
-
-template <typename Info, typename Fill>
-BOOL PackLevel(LPBYTE buffer, DWORD size, LPDWORD needed, Fill fill) {
-  InfoPacker packer(sizeof(Info));
-  Info info{};
-  std::vector<std::pair<LPWSTR*, size_t>> fixups;
-  fill(info, [&](LPWSTR* member, const std::u16string& s) {
-    fixups.emplace_back(member, packer.AddString(s));
-  });
-  *needed = packer.Size();
-  if (!buffer || size < packer.Size()) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  for (auto& [member, offset] : fixups) *member = At(buffer, offset);
-  std::memcpy(buffer, &info, sizeof(Info));
-  packer.WriteStrings(buffer);
-  return TRUE;
+  return sim::PrinterOfHandle(handle, h);
 }
 
 std::u16string FullName(const sim::PrinterConfig& c) {
-  return c.serverName.empty() ? c.name : c.serverName + u"\\" + c.name;
+  return sim::PrinterFullName(c);
 }
 
 }  // namespace
@@ -111,43 +67,47 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD
   const sim::PrinterConfig& c = p->config;
   switch (level) {
     case 1:
-      return PackLevel<PRINTER_INFO_1W>(buffer, size, needed, [&](PRINTER_INFO_1W& i, auto str) {
-        i.Flags = 0x00800000;  // icon: printer
-        str(&i.pDescription, FullName(c) + u"," + c.driverName + u"," + c.location);
-        str(&i.pName, FullName(c));
-        str(&i.pComment, c.comment);
-      });
+      return sim::PackInfo<PRINTER_INFO_1W>(
+          buffer, size, needed, [&](PRINTER_INFO_1W& i, sim::InfoStrings& str) {
+            i.Flags = 0x00800000;  // icon: printer
+            str(&i.pDescription, FullName(c) + u"," + c.driverName + u"," + c.location);
+            str(&i.pName, FullName(c));
+            str(&i.pComment, c.comment);
+          });
     case 2:
-      return PackLevel<PRINTER_INFO_2W>(buffer, size, needed, [&](PRINTER_INFO_2W& i, auto str) {
-        str(&i.pServerName, c.serverName);
-        str(&i.pPrinterName, FullName(c));
-        str(&i.pShareName, c.shareName);
-        str(&i.pPortName, c.portName);
-        str(&i.pDriverName, c.driverName);
-        str(&i.pComment, c.comment);
-        str(&i.pLocation, c.location);
-        str(&i.pSepFile, u"");
-        str(&i.pPrintProcessor, c.printProcessor);
-        str(&i.pDatatype, c.datatype);
-        str(&i.pParameters, c.parameters);
-        i.Attributes = c.attributes;
-        i.Priority = 1;
-        i.DefaultPriority = 1;
-      });
+      return sim::PackInfo<PRINTER_INFO_2W>(buffer, size, needed,
+                                            [&](PRINTER_INFO_2W& i, sim::InfoStrings& str) {
+                                              str(&i.pServerName, c.serverName);
+                                              str(&i.pPrinterName, FullName(c));
+                                              str(&i.pShareName, c.shareName);
+                                              str(&i.pPortName, c.portName);
+                                              str(&i.pDriverName, c.driverName);
+                                              str(&i.pComment, c.comment);
+                                              str(&i.pLocation, c.location);
+                                              str(&i.pSepFile, u"");
+                                              str(&i.pPrintProcessor, c.printProcessor);
+                                              str(&i.pDatatype, c.datatype);
+                                              str(&i.pParameters, c.parameters);
+                                              i.Attributes = c.attributes;
+                                              i.Priority = 1;
+                                              i.DefaultPriority = 1;
+                                            });
     case 4:
-      return PackLevel<PRINTER_INFO_4W>(buffer, size, needed, [&](PRINTER_INFO_4W& i, auto str) {
-        str(&i.pPrinterName, FullName(c));
-        str(&i.pServerName, c.serverName);
-        i.Attributes = c.attributes;
-      });
+      return sim::PackInfo<PRINTER_INFO_4W>(buffer, size, needed,
+                                            [&](PRINTER_INFO_4W& i, sim::InfoStrings& str) {
+                                              str(&i.pPrinterName, FullName(c));
+                                              str(&i.pServerName, c.serverName);
+                                              i.Attributes = c.attributes;
+                                            });
     case 5:
-      return PackLevel<PRINTER_INFO_5W>(buffer, size, needed, [&](PRINTER_INFO_5W& i, auto str) {
-        str(&i.pPrinterName, FullName(c));
-        str(&i.pPortName, c.portName);
-        i.Attributes = c.attributes;
-        i.DeviceNotSelectedTimeout = 15000;
-        i.TransmissionRetryTimeout = 45000;
-      });
+      return sim::PackInfo<PRINTER_INFO_5W>(buffer, size, needed,
+                                            [&](PRINTER_INFO_5W& i, sim::InfoStrings& str) {
+                                              str(&i.pPrinterName, FullName(c));
+                                              str(&i.pPortName, c.portName);
+                                              i.Attributes = c.attributes;
+                                              i.DeviceNotSelectedTimeout = 15000;
+                                              i.TransmissionRetryTimeout = 45000;
+                                            });
     default:
       SetLastError(ERROR_INVALID_LEVEL);
       return FALSE;

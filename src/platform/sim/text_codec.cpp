@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/sim/machine.h"
+
 namespace platform {
 
 namespace {
@@ -39,6 +41,10 @@ std::string Convert(const char* from, const char* to, const char* in, size_t inS
 }
 
 }  // namespace
+
+std::string AnsiEncoding() {
+  return sim::machine().AnsiEncoding();
+}
 
 std::string FromUtf16(std::u16string_view text, const char* encoding) {
   return Convert("UTF-16LE", encoding, reinterpret_cast<const char*>(text.data()), text.size() * 2,

@@ -1,0 +1,221 @@
+// Modules loaded for their resources. A handle is the machine's record of the loaded file;
+// string tables are laid out as the platform stores them: blocks of 16 strings (block number
+// id / 16 + 1), each a 16-bit length and that many UTF-16 units.
+#include <cstring>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/last_error.h"
+#include "platform/modules.h"
+#include "platform/sim/machine.h"
+#include "platform/win_errors.h"
+
+namespace {
+
+sim::LoadedModule* ModuleOf(HMODULE handle) {
+  for (auto& [path, module] : sim::machine().Resources().loaded)
+    if (module.get() == handle) return module.get();
+  return nullptr;
+}
+
+// A file probe that leaves the caller's last error alone.
+bool IsFile(const std::u16string& path) {
+  const DWORD saved = GetLastError();
+  const bool file = GetFileAttributesW(path.c_str()) == FILE_ATTRIBUTE_NORMAL;
+  SetLastError(saved);
+  return file;
+}
+
+std::u16string ResolveModulePath(std::u16string_view name) {
+  if (name.find_first_of(u"\\/:") != std::u16string_view::npos) return std::u16string(name);
+  for (const std::u16string& dir :
+       {sim::machine().WindowsDirectory() + u"\\System32", sim::machine().WindowsDirectory()}) {
+    const std::u16string path = dir + u"\\" + std::u16string(name);
+    if (IsFile(path)) return path;
+  }
+  return {};
+}
+
+void LayOutStrings(const sim::FileResources& resources, sim::LoadedModule* module) {
+  for (const auto& [language, table] : resources.strings)
+    for (const auto& [id, text] : table) {
+      std::vector<BYTE>& block = module->stringBlocks[static_cast<WORD>(id / 16 + 1)][language];
+      if (block.empty()) block.assign(16 * 2, 0);
+      // Rebuild the block with this entry set.
+      std::vector<std::u16string> entries(16);
+      size_t at = 0;
+      for (auto& entry : entries) {
+        WORD n = 0;
+        std::memcpy(&n, block.data() + at, 2);
+        entry.assign(reinterpret_cast<const char16_t*>(block.data() + at + 2), n);
+        at += 2 + size_t{n} * 2;
+      }
+      entries[id % 16] = text.substr(0, 0xFFFF);
+      block.clear();
+      for (const auto& entry : entries) {
+        const WORD n = static_cast<WORD>(entry.size());
+        block.insert(block.end(), reinterpret_cast<const BYTE*>(&n),
+                     reinterpret_cast<const BYTE*>(&n) + 2);
+        block.insert(block.end(), reinterpret_cast<const BYTE*>(entry.data()),
+                     reinterpret_cast<const BYTE*>(entry.data() + entry.size()));
+      }
+    }
+}
+
+HRSRC AsResource(std::vector<BYTE>* block) {
+  return reinterpret_cast<HRSRC>(block);
+}
+std::vector<BYTE>* BlockOf(const void* resource) {
+  return static_cast<std::vector<BYTE>*>(const_cast<void*>(resource));
+}
+
+// Languages tried for a neutral request, as the platform's search does.
+std::vector<BYTE>* NeutralChoice(std::map<WORD, std::vector<BYTE>>& languages) {
+  const LANGID ui = sim::machine().Locale().uiLanguage;
+  for (WORD wanted : {WORD{0}, ui, WORD{0x0409}}) {
+    auto it = languages.find(wanted);
+    if (it != languages.end()) return &it->second;
+  }
+  for (auto& [lang, block] : languages)
+    if (PrimaryLangId(lang) == PrimaryLangId(ui)) return &block;
+  return &languages.begin()->second;
+}
+
+}  // namespace
+
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD) {
+  if (!fileName || !*fileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto guard = sim::machine().lock();
+  const std::u16string path = ResolveModulePath(fileName);
+  if (path.empty() || !IsFile(path)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  sim::ModuleResources& resources = sim::machine().Resources();
+  auto& slot = resources.loaded[path];
+  if (!slot) {
+    slot = std::make_unique<sim::LoadedModule>();
+    slot->path = path;
+    auto file = resources.files.find(path);
+    if (file != resources.files.end()) LayOutStrings(file->second, slot.get());
+  }
+  ++slot->references;
+  return slot.get();
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  auto guard = sim::machine().lock();
+  sim::LoadedModule* m = ModuleOf(module);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (--m->references == 0) sim::machine().Resources().loaded.erase(m->path);
+  return TRUE;
+}
+
+HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
+  auto guard = sim::machine().lock();
+  sim::LoadedModule* m = ModuleOf(module);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (type != RT_STRING || m->stringBlocks.empty()) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+  }
+  auto block = IsIntResource(name)
+                   ? m->stringBlocks.find(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)))
+                   : m->stringBlocks.end();
+  if (block == m->stringBlocks.end()) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  if (language == 0) return AsResource(NeutralChoice(block->second));
+  auto it = block->second.find(language);
+  if (it == block->second.end()) {
+    SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
+    return nullptr;
+  }
+  return AsResource(&it->second);
+}
+
+HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
+  auto guard = sim::machine().lock();
+  if (!ModuleOf(module) || !resource) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return resource;
+}
+
+LPVOID LockResource(HGLOBAL data) {
+  return data ? BlockOf(data)->data() : nullptr;
+}
+
+DWORD SizeofResource(HMODULE module, HRSRC resource) {
+  auto guard = sim::machine().lock();
+  if (!ModuleOf(module) || !resource) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return static_cast<DWORD>(BlockOf(resource)->size());
+}
+
+BOOL EnumResourceNamesW(HMODULE module, LPCWSTR type, ENUMRESNAMEPROCW callback, LONG_PTR param) {
+  std::vector<WORD> names;
+  {
+    auto guard = sim::machine().lock();
+    sim::LoadedModule* m = ModuleOf(module);
+    if (!m || !callback) {
+      SetLastError(m ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (type != RT_STRING || m->stringBlocks.empty()) {
+      SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+      return FALSE;
+    }
+    for (const auto& [id, languages] : m->stringBlocks) names.push_back(id);
+  }
+  for (WORD id : names)
+    if (!callback(module, type, const_cast<LPWSTR>(MakeIntResource(id)), param)) {
+      SetLastError(ERROR_RESOURCE_ENUM_USER_STOP);
+      return FALSE;
+    }
+  return TRUE;
+}
+
+BOOL EnumResourceLanguagesW(HMODULE module, LPCWSTR type, LPCWSTR name, ENUMRESLANGPROCW callback,
+                            LONG_PTR param) {
+  std::vector<WORD> languages;
+  {
+    auto guard = sim::machine().lock();
+    sim::LoadedModule* m = ModuleOf(module);
+    if (!m || !callback) {
+      SetLastError(m ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (type != RT_STRING || m->stringBlocks.empty()) {
+      SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+      return FALSE;
+    }
+    auto block = IsIntResource(name)
+                     ? m->stringBlocks.find(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)))
+                     : m->stringBlocks.end();
+    if (block == m->stringBlocks.end()) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return FALSE;
+    }
+    for (const auto& [lang, data] : block->second) languages.push_back(lang);
+  }
+  for (WORD lang : languages)
+    if (!callback(module, type, name, lang, param)) {
+      SetLastError(ERROR_RESOURCE_ENUM_USER_STOP);
+      return FALSE;
+    }
+  return TRUE;
+}
