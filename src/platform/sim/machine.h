@@ -13,16 +13,14 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/sim/com_state.h"
 #include "platform/sim/locale_state.h"
 #include "platform/sim/module_resources.h"
 #include "platform/sim/network_names.h"
 #include "platform/sim/registry_tree.h"
-<<<<<<< HEAD
-#include "platform/sim/user_account.h"
-=======
 #include "platform/sim/shell_state.h"
 #include "platform/sim/spooler_state.h"
->>>>>>> sources
+#include "platform/sim/user_account.h"
 #include "platform/wide_text.h"
 
 namespace sim {
@@ -167,6 +165,8 @@ class Machine {
   NetworkNames& Network() { return network_; }
   ShellState& Shell() { return shell_; }
   LocaleState& Locale() { return locale_; }
+  // The COM runtime: apartments and installed components.
+  ComState& Com() { return com_; }
 
  private:
   mutable std::recursive_mutex mutex_;
@@ -182,16 +182,14 @@ class Machine {
   std::string ansiEncoding_ = "CP1252";
   PlatformVersion version_;
   std::map<std::u16string, std::u16string, platform::CaseInsensitiveLess> environment_;
-<<<<<<< HEAD
-  UserState user_;
-  std::map<std::string, size_t, std::less<>> calls_;
-=======
   SpoolerState spooler_;
   ModuleResources resources_;
   NetworkNames network_;
   ShellState shell_;
+  ComState com_;
   LocaleState locale_;
->>>>>>> sources
+  UserState user_;
+  std::map<std::string, size_t, std::less<>> calls_;
 };
 
 // The one machine of this process.
