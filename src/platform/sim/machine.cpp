@@ -67,6 +67,7 @@ void Machine::Reset() {
   environment_.clear();
   spooler_ = {}, resources_ = {}, network_ = {}, shell_ = {}, locale_ = {};
   com_ = ComState{};
+  devices_ = DeviceIoState{};
   user_ = UserState{};
   calls_.clear();
   std::error_code ec;

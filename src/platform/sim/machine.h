@@ -14,6 +14,7 @@
 
 #include "platform/registry.h"
 #include "platform/sim/com_state.h"
+#include "platform/sim/device_io.h"
 #include "platform/sim/locale_state.h"
 #include "platform/sim/module_resources.h"
 #include "platform/sim/network_names.h"
@@ -167,6 +168,8 @@ class Machine {
   LocaleState& Locale() { return locale_; }
   // The COM runtime: apartments and installed components.
   ComState& Com() { return com_; }
+  // Devices opened by path.
+  DeviceIoState& Devices() { return devices_; }
 
  private:
   mutable std::recursive_mutex mutex_;
@@ -187,6 +190,7 @@ class Machine {
   NetworkNames network_;
   ShellState shell_;
   ComState com_;
+  DeviceIoState devices_;
   LocaleState locale_;
   UserState user_;
   std::map<std::string, size_t, std::less<>> calls_;
