@@ -349,7 +349,8 @@ int RunRequest(DWORD mode, const RequestOptions& o) {
                    Shown(o.input).c_str(), why.c_str());
     // The core hands over exactly the section's 5096 bytes.
     section.assign(kv::kStoredSectionSize, 0);
-    std::memcpy(section.data(), file->data(), std::min(file->size(), section.size()));
+    if (!file->empty())
+      std::memcpy(section.data(), file->data(), std::min(file->size(), section.size()));
   }
   DEVMODEW pubIn{};
   if (!LoadPublic(o.publicIn, &pubIn)) return 1;
