@@ -13,6 +13,13 @@
 #include "devmode/devmode_zlib.h"
 #include "host/commands.h"
 #include "host/devmode_json.h"
+#include "host/machine_description.h"
+#include "host/public_devmode_json.h"
+#include "host/reference_core.h"
+#include "platform/oem.h"
+#include "platform/sim/machine.h"
+#include "platform/spooler.h"
+#include "platform/text_codec.h"
 
 namespace host {
 
@@ -240,11 +247,174 @@ int Pack(const Operands& o) {
   return WriteOutput(o.output, stored->data(), stored->size()) ? 0 : 1;
 }
 
+// Options of the requests that run through the plug-in.
+struct RequestOptions {
+  std::string input;
+  std::string output;
+  std::string publicIn;
+  std::string publicOut;
+  std::string machine;
+};
+
+std::optional<RequestOptions> ParseRequest(const Args& args, bool wantsInput, const char* sub) {
+  RequestOptions o;
+  std::vector<std::string> files;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (MachineOption(args, &i, &o.machine)) continue;
+    if ((a == "-o" || a == "--output") && hasValue) {
+      o.output = args[++i];
+    } else if (a == "--public" && hasValue) {
+      o.publicIn = args[++i];
+    } else if (a == "--public-out" && hasValue) {
+      o.publicOut = args[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      Error(std::string(sub) + ": unknown or incomplete option '" + a + "'");
+      return std::nullopt;
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != (wantsInput ? 1u : 0u)) {
+    Error(std::string(sub) + (wantsInput ? ": expected one input file (or - for standard input)"
+                                         : ": takes no input file"));
+    return std::nullopt;
+  }
+  if (wantsInput) o.input = files[0];
+  if (o.output.empty()) {
+    Error(std::string(sub) + ": missing -o OUT (or -o - for standard output)");
+    return std::nullopt;
+  }
+  return o;
+}
+
+// Why the plug-in will not find settings in a section, or empty when it can read them.
+std::string UnreadableBecause(const std::vector<BYTE>& file) {
+  if (file.size() < kHeaderSize) return "it is shorter than a record header";
+  DWORD signature;
+  std::memcpy(&signature, file.data() + 4, 4);
+  if (signature == kWorkingSignature)
+    return "a working form ('VXED') handed over as the section is not carried over (compress it "
+           "first to keep its settings)";
+  if (signature != kStoredSignature) return "its signature " + Hex(signature) + " is foreign";
+  if (file.size() != kv::kStoredSectionSize)
+    return "a stored form is 5096 bytes, this one is " + std::to_string(file.size());
+  DevModeZLIB holder;
+  bool ok = false;
+  size_t length = 0;
+  if (!holder.Decompress(file.data(), file.size(), &ok, &length) || !ok)
+    return "its compressed data is damaged or inflates past " +
+           std::to_string(kInflateScratchSize) + " bytes";
+  return {};
+}
+
+bool LoadPublic(const std::string& path, DEVMODEW* dm) {
+  if (path.empty()) {
+    *dm = DefaultPublicDevMode();
+    return true;
+  }
+  const auto text = ReadInput(path);
+  if (!text) return false;
+  const nlohmann::json object = nlohmann::json::parse(text->begin(), text->end(), nullptr, false);
+  if (object.is_discarded()) {
+    Error(Shown(path) + ": not valid JSON");
+    return false;
+  }
+  std::string error;
+  if (!PublicDevModeFromJson(object, dm, &error)) {
+    Error(Shown(path) + ": " + error);
+    return false;
+  }
+  return true;
+}
+
+const char* ModeName(DWORD mode) {
+  return mode == OEMDM_DEFAULT   ? "OEMDM_DEFAULT"
+         : mode == OEMDM_CONVERT ? "OEMDM_CONVERT"
+                                 : "OEMDM_VALIDATE";
+}
+
+// One DevMode request through the plug-in loaded by the reference core, on the machine's
+// queue, as the platform's core makes it.
+int RunRequest(DWORD mode, const RequestOptions& o) {
+  std::vector<BYTE> section;
+  if (!o.input.empty()) {
+    const auto file = ReadInput(o.input);
+    if (!file) return 1;
+    const std::string why = UnreadableBecause(*file);
+    if (!why.empty())
+      std::fprintf(stderr,
+                   "kvrend devmode: note: %s: %s; the plug-in writes the default settings\n",
+                   Shown(o.input).c_str(), why.c_str());
+    // The core hands over exactly the section's 5096 bytes.
+    section.assign(kv::kStoredSectionSize, 0);
+    if (!file->empty())
+      std::memcpy(section.data(), file->data(), std::min(file->size(), section.size()));
+  }
+  DEVMODEW pubIn{};
+  if (!LoadPublic(o.publicIn, &pubIn)) return 1;
+  DEVMODEW pubOut = pubIn;
+
+  MachineSetup setup;
+  std::string error;
+  if (!LoadMachineDescriptionFile(o.machine, &setup, &error)) {
+    Error(error);
+    return 1;
+  }
+  const auto printers = sim::machine().PrinterNames();
+  if (printers.empty()) {
+    Error("the machine description has no queue to send the request to");
+    return 1;
+  }
+  ReferenceCore core;
+  if (!core.Start(DefaultPluginPath())) {
+    Error(core.error());
+    return 1;
+  }
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(printers.front().c_str(), &printer, nullptr)) {
+    Error("cannot open the queue " + platform::Utf8(printers.front()));
+    return 1;
+  }
+  std::vector<BYTE> out(kv::kStoredSectionSize, 0);
+  OEMDMPARAM p{};
+  p.cbSize = sizeof p;
+  p.hPrinter = printer;
+  p.hModule = core.library().handle();
+  p.pPublicDMIn = &pubIn;
+  p.pPublicDMOut = &pubOut;
+  p.pOEMDMIn = section.empty() ? nullptr : section.data();
+  p.pOEMDMOut = out.data();
+  p.cbBufSize = static_cast<DWORD>(out.size());
+  const HRESULT hr = core.plugin()->DevMode(mode, &p);
+  ClosePrinter(printer);
+  core.Stop();
+  if (hr != S_OK) {
+    Error(std::string("the plug-in failed the ") + ModeName(mode) +
+          " request (E_FAIL); nothing "
+          "was written");
+    return 1;
+  }
+  if (!WriteOutput(o.output, out.data(), out.size())) return 1;
+  if (!o.publicOut.empty()) {
+    const std::string text = PublicDevModeToJson(pubOut).dump(2) + "\n";
+    if (!WriteOutput(o.publicOut, reinterpret_cast<const BYTE*>(text.data()), text.size()))
+      return 1;
+  }
+  return 0;
+}
+
 constexpr const char* kUsage =
     "usage: kvrend devmode show FILE\n"
     "       kvrend devmode compress IN -o OUT\n"
     "       kvrend devmode decompress IN -o OUT\n"
-    "       kvrend devmode pack JSON [--base FILE] -o OUT\n\n"
+    "       kvrend devmode pack JSON [--base FILE] -o OUT\n"
+    "       kvrend devmode default [--public PUB.json] [--machine M.json] -o OUT\n"
+    "       kvrend devmode validate IN [--public PUB.json] [--machine M.json] -o OUT\n"
+    "                               [--public-out PUB2.json]\n"
+    "       kvrend devmode convert IN [--public PUB.json] [--machine M.json] -o OUT\n"
+    "                              [--public-out PUB2.json]\n\n"
     "show        print a stored (5096-byte, 'VXUI') or working (14004-byte, 'VXED') private\n"
     "            record as JSON, every field by name\n"
     "compress    working form to stored form\n"
@@ -276,6 +446,20 @@ int RunDevmode(const Args& args) {
       {"decompress", true, false, Decompress},
       {"pack", true, true, Pack},
   };
+  struct RequestSub {
+    const char* name;
+    DWORD mode;
+  } const requests[] = {
+      {"default", OEMDM_DEFAULT}, {"validate", OEMDM_VALIDATE}, {"convert", OEMDM_CONVERT}};
+  for (const RequestSub& r : requests) {
+    if (sub != r.name) continue;
+    const auto options = ParseRequest(args, r.mode != OEMDM_DEFAULT, r.name);
+    if (!options) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    return RunRequest(r.mode, *options);
+  }
   for (const Sub& s : subs) {
     if (sub != s.name) continue;
     const auto operands = Parse(args, 1, s.wantsOutput, s.allowsBase, s.name);

@@ -11,8 +11,10 @@ const std::vector<CommandEntry>& Commands() {
   static const std::vector<CommandEntry> commands = {
       {"info", "info [--plugin FILE]",
        "load the plug-in and show its signature, versions and hook table", RunInfo},
-      {"devmode", "devmode show|compress|decompress|pack ...",
-       "show, compress, decompress or pack a private DEVMODE record", RunDevmode},
+      {"devmode", "devmode show|compress|decompress|pack|default|validate|convert ...",
+       "show, compress, decompress or pack a private DEVMODE record; ask the plug-in for "
+       "defaults, validation or conversion",
+       RunDevmode},
       {"machine", "machine check|show [FILE | --machine FILE]",
        "load a machine description (default: the built-in one); summarise it or print it back",
        RunMachine},

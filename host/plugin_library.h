@@ -21,6 +21,8 @@ class PluginLibrary {
 
   PFN_DllGetClassObject getClassObject() const { return getClassObject_; }
   PFN_DllCanUnloadNow canUnloadNow() const { return canUnloadNow_; }
+  // The loaded library, as the core passes it to the plug-in (hModule).
+  void* handle() const { return handle_; }
   const std::string& path() const { return path_; }
   const std::string& error() const { return error_; }
 

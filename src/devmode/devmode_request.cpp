@@ -1,5 +1,6 @@
 #include "devmode/devmode_request.h"
 
+#include "devmode/devmode_operations.h"
 #include "platform/last_error.h"
 
 namespace kv {
@@ -26,10 +27,8 @@ bool HandleDevModeRequest(DWORD mode, POEMDMPARAM param) {
     param->cbBufSize = kStoredSectionSize;
     return true;
   }
-  // Default, convert and validate need the private record's operations, which this library
-  // does not have yet.
-  SetLastError(ERROR_INVALID_DATA);
-  return false;
+  if (mode == OEMDM_DEFAULT) return devmode::DefaultRequest(*param);
+  return devmode::MergeRequest(mode, *param);
 }
 
 }  // namespace kv

@@ -12,12 +12,6 @@ namespace kv::devmode {
 
 namespace {
 
-std::u16string Upper(std::u16string_view s) {
-  std::u16string out(s);
-  for (char16_t& c : out) c = platform::FoldCase(c);
-  return out;
-}
-
 std::int64_t NumberDefault(const DefaultRule& def, PublicMember pub, const DefaultFacts& facts,
                            const DEVMODEW& dm) {
   switch (def.kind) {
@@ -36,7 +30,7 @@ std::u16string TextDefault(const DefaultRule& def, PublicMember pub, const Defau
                            const DEVMODEW& dm) {
   switch (def.kind) {
     case DefaultKind::UserNameUpper:
-      return Upper(facts.userName);
+      return AsciiUpper(facts.userName);
     case DefaultKind::UserName:
       return std::u16string(facts.userName);
     case DefaultKind::FromPublic:
@@ -77,6 +71,13 @@ void WriteDefault(BYTE* at, FieldType type, std::uint16_t length, const DefaultR
 }
 
 }  // namespace
+
+std::u16string AsciiUpper(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
+  return out;
+}
 
 bool UsesMetricUnits(int c) {
   const bool inches = (c >= 0 && c <= 2) || (c >= 50 && c <= 59) || (c >= 500 && c <= 599);

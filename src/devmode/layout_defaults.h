@@ -1,6 +1,7 @@
 // Writes the layout table's defaults into a working form, from facts the caller has gathered.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/devmode_public.h"
@@ -13,6 +14,9 @@ struct DefaultFacts {
   std::u16string_view userName;
   int countryCode = 1;  // the user's locale country code
 };
+
+// Upper case in the ASCII range only, as the user-name fields are kept.
+std::u16string AsciiUpper(std::u16string_view text);
 
 // Metric units unless the country measures in inches.
 bool UsesMetricUnits(int countryCode);

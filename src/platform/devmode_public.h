@@ -91,3 +91,6 @@ inline constexpr SHORT DMDUP_VERTICAL = 2;
 inline constexpr SHORT DMDUP_HORIZONTAL = 3;
 inline constexpr SHORT DMPAPER_LETTER = 1;
 inline constexpr SHORT DMPAPER_A4 = 9;
+inline constexpr SHORT DMTT_BITMAP = 1;
+inline constexpr SHORT DMTT_DOWNLOAD = 2;
+inline constexpr SHORT DMCOLLATE_TRUE = 1;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "devmode/devmode_layout.h"
+#include "devmode/devmode_record.h"
 #include "devmode/devmode_zlib.h"
 #include "devmode/layout_defaults.h"
 
@@ -188,6 +190,103 @@ TEST_F(DevmodeCommandTest, BadFilesAreNamedAndFailCleanly) {
   EXPECT_EQ(Run("devmode frob"), 2);
   EXPECT_EQ(Run("devmode"), 2);
   EXPECT_EQ(Run("devmode help"), 0);
+}
+
+// The working form of a stored-form file the plug-in wrote; empty when it is not one.
+std::vector<BYTE> WorkingOf(const std::string& bytes) {
+  if (bytes.size() != 5096) return {};
+  DevModeZLIB holder;
+  bool ok = false;
+  size_t length = 0;
+  const BYTE* w =
+      holder.Decompress(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), &ok, &length);
+  if (!w || !ok) return {};
+  return std::vector<BYTE>(w, w + kWorkingFormSize);
+}
+
+TEST_F(DevmodeCommandTest, RequestsRunThroughThePlugin) {
+  ASSERT_EQ(Run("devmode default -o " + Path("default.bin")), 0) << Read("err");
+  const auto defaults = WorkingOf(Read("default.bin"));
+  ASSERT_FALSE(defaults.empty());
+  EXPECT_EQ(ConstRecord(defaults.data()).Get<"paperSize">(), DMPAPER_A4);
+  EXPECT_EQ(ConstRecord(defaults.data()).Get<"orientation">(), DMORIENT_PORTRAIT);
+
+  WriteText("pub.json", R"({"dmOrientation": 2, "dmPaperSize": 1, "dmCopies": 2})");
+  ASSERT_EQ(Run("devmode validate " + Path("default.bin") + " --public " + Path("pub.json") +
+                " -o " + Path("valid.bin") + " --public-out " + Path("pub2.json")),
+            0)
+      << Read("err");
+  const auto valid = WorkingOf(Read("valid.bin"));
+  ASSERT_FALSE(valid.empty());
+  EXPECT_EQ(ConstRecord(valid.data()).Get<"paperSize">(), DMPAPER_A4) << "the record's paper";
+  EXPECT_EQ(ConstRecord(valid.data()).Get<"orientation">(), DMORIENT_LANDSCAPE);
+  EXPECT_EQ(ConstRecord(valid.data()).Get<"copies">(), 2);
+  const auto pub = nlohmann::json::parse(Read("pub2.json"));
+  EXPECT_EQ(pub["dmOrientation"], 2);
+  EXPECT_EQ(pub["dmPrintQuality"], 600);
+  EXPECT_EQ(pub["dmFields"], DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES);
+
+  ASSERT_EQ(Run("devmode convert " + Path("valid.bin") + " -o " + Path("conv.bin")), 0)
+      << Read("err");
+  EXPECT_FALSE(WorkingOf(Read("conv.bin")).empty());
+}
+
+TEST_F(DevmodeCommandTest, DamagedAndHostileInputsGetTheDefaults) {
+  std::mt19937 random(7);
+  std::vector<BYTE> noise(5096);
+  for (BYTE& b : noise) b = static_cast<BYTE>(random());
+  std::vector<BYTE> vxui = noise;
+  std::memcpy(vxui.data() + 4, "IUXV", 4);  // 'VXUI' on garbage
+  std::vector<BYTE> zeroed = StoredDefault();
+  std::fill(zeroed.begin() + 12, zeroed.end(), 0);
+  std::vector<BYTE> huge(5096, 0);  // a stream that inflates to 40000 bytes
+  std::vector<BYTE> zeros(40000, 0);
+  uLongf size = 5084;
+  ASSERT_EQ(compress2(huge.data() + 12, &size, zeros.data(), zeros.size(), 6), Z_OK);
+  std::memcpy(huge.data(), zeroed.data(), 12);
+  const std::vector<BYTE> stored = StoredDefault();
+  const struct {
+    const char* name;
+    std::vector<BYTE> bytes;
+  } cases[] = {
+      {"noise", noise},
+      {"vxui", vxui},
+      {"zeroed", zeroed},
+      {"huge", huge},
+      {"truncated", std::vector<BYTE>(stored.begin(), stored.begin() + 700)},
+      {"empty", {}},
+  };
+  for (const auto& c : cases) {
+    Write(c.name, c.bytes);
+    ASSERT_EQ(Run("devmode validate " + Path(c.name) + " -o " + Path("o.bin")), 0) << c.name;
+    EXPECT_NE(Read("err").find("default settings"), std::string::npos) << c.name;
+    const auto out = WorkingOf(Read("o.bin"));
+    ASSERT_FALSE(out.empty()) << c.name;
+    EXPECT_EQ(ConstRecord(out.data()).Get<"watermarkId">(), 874u) << c.name;
+  }
+}
+
+TEST_F(DevmodeCommandTest, RequestUsageAndPublicDevModeErrors) {
+  EXPECT_EQ(Run("devmode default"), 2) << "no -o";
+  EXPECT_EQ(Run("devmode validate -o " + Path("x")), 2) << "no input";
+  EXPECT_EQ(Run("devmode default --bogus -o " + Path("x")), 2);
+  const struct {
+    const char* json;
+    const char* message;
+  } bad[] = {
+      {R"({"dmPaperSzie": 9})", "unknown DEVMODE member 'dmPaperSzie'"},
+      {R"({"dmCopies": 40000})", "dmCopies: expected an integer"},
+      {R"({"dmFormName": "a form name that is far longer than 31"})", "longer than 31"},
+      {R"([1, 2])", "must be a JSON object"},
+      {"{", "not valid JSON"},
+  };
+  for (const auto& b : bad) {
+    WriteText("bad.json", b.json);
+    EXPECT_EQ(Run("devmode default --public " + Path("bad.json") + " -o " + Path("x")), 1)
+        << b.json;
+    EXPECT_NE(Read("err").find(b.message), std::string::npos) << Read("err");
+    EXPECT_FALSE(fs::exists(Path("x"))) << b.json;
+  }
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(DevModeJson, ShowsEveryFieldByNameAndAppliesBackToTheSameBytes) {
   for (const Field& f : kFields)
     EXPECT_EQ(shown.contains(std::string(f.name)), f.type != FieldType::Reserved) << f.name;
   EXPECT_EQ(shown["watermarkName"], " [none]");
-  EXPECT_EQ(shown["jobUserName"], "J\u00d6RG");
+  EXPECT_EQ(shown["jobUserName"], "J\u00f6RG") << "upper case in the ASCII range only";
   EXPECT_EQ(shown["jobPin"], -1);
   EXPECT_EQ(shown["qualityOptions"].size(), 30u);
   EXPECT_EQ(shown["paperSelection"][1]["source"], 15);

@@ -1,0 +1,88 @@
+// OEMDM_VALIDATE of a defaulted record through the plug-in loaded by the reference core, on the
+// default machine, beside a raw zlib inflate and deflate of the same 14004 bytes.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <vector>
+
+#include "devmode/devmode_layout.h"
+#include "devmode/devmode_request.h"
+#include "devmode/devmode_zlib.h"
+#include "host/machine_description.h"
+#include "host/public_devmode_json.h"
+#include "host/reference_core.h"
+#include "platform/sim/machine.h"
+#include "platform/spooler.h"
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+// A started plug-in on the default machine's queue.
+struct Session {
+  Session() {
+    host::MachineSetup setup;
+    std::string error;
+    ok = host::LoadMachineDescriptionFile("", &setup, &error) &&
+         core.Start(host::DefaultPluginPath()) &&
+         OpenPrinterW(sim::machine().PrinterNames().front().c_str(), &printer, nullptr);
+  }
+  ~Session() {
+    if (printer) ClosePrinter(printer);
+    core.Stop();
+  }
+  HRESULT Request(DWORD mode, const BYTE* in, BYTE* out, DEVMODEW* pubIn, DEVMODEW* pubOut) {
+    OEMDMPARAM p{};
+    p.cbSize = sizeof p;
+    p.hPrinter = printer;
+    p.hModule = core.library().handle();
+    p.pPublicDMIn = pubIn;
+    p.pPublicDMOut = pubOut;
+    p.pOEMDMIn = const_cast<BYTE*>(in);
+    p.pOEMDMOut = out;
+    p.cbBufSize = kv::kStoredSectionSize;
+    return core.plugin()->DevMode(mode, &p);
+  }
+  host::ReferenceCore core;
+  HANDLE printer = nullptr;
+  bool ok = false;
+};
+
+void PluginValidate(benchmark::State& state) {
+  Session session;
+  DEVMODEW pubIn = host::DefaultPublicDevMode(), pubOut = pubIn;
+  Bytes stored(kv::kStoredSectionSize), out(kv::kStoredSectionSize);
+  if (!session.ok ||
+      session.Request(OEMDM_DEFAULT, nullptr, stored.data(), &pubIn, &pubOut) != S_OK) {
+    state.SkipWithError("the plug-in could not be started");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        session.Request(OEMDM_VALIDATE, stored.data(), out.data(), &pubIn, &pubOut));
+  }
+}
+BENCHMARK(PluginValidate);
+
+void RawInflateDeflate(benchmark::State& state) {
+  Session session;
+  DEVMODEW pubIn = host::DefaultPublicDevMode(), pubOut = pubIn;
+  Bytes stored(kv::kStoredSectionSize);
+  if (!session.ok ||
+      session.Request(OEMDM_DEFAULT, nullptr, stored.data(), &pubIn, &pubOut) != S_OK) {
+    state.SkipWithError("the plug-in could not be started");
+    return;
+  }
+  Bytes working(kv::devmode::kWorkingFormSize), again(kv::devmode::kStoredDataSize);
+  for (auto _ : state) {
+    uLongf n = working.size();
+    benchmark::DoNotOptimize(
+        uncompress(working.data(), &n, stored.data() + 12, kv::devmode::kStoredDataSize));
+    uLongf m = again.size();
+    benchmark::DoNotOptimize(
+        compress2(again.data(), &m, working.data(), working.size(), Z_DEFAULT_COMPRESSION));
+  }
+}
+BENCHMARK(RawInflateDeflate);
+
+}  // namespace
