@@ -1,6 +1,9 @@
 // Every injection point's steps, in the order their bytes reach the stream.
 #include "jobstream/injection_dispatcher.h"
 
+#include <optional>
+#include <string>
+
 #include "decoration/port_kind.h"
 #include "jobstream/dispatcher_fragments.h"
 #include "jobstream/injection_context.h"
@@ -27,6 +30,11 @@ bool SeparatorsWanted(const InjectionContext& ctx) {
          ctx.pagesPerSheet != 1 && s.Get<"booklet">() == 0 && s.Get<"separatorPage">() != 0;
 }
 
+// A missing feature's option counts as empty.
+std::u16string_view OptionOrEmpty(const std::optional<std::u16string>& option) {
+  return option ? std::u16string_view(*option) : std::u16string_view();
+}
+
 void ToggleFlag(const devmode::Record& s) {
   s.Set<"pageOrderFlip">(s.Get<"pageOrderFlip">() == 1 ? 0 : 1);
 }
@@ -46,9 +54,9 @@ void ApplyBindingSideRule(InjectionContext& ctx) {
       (nup == 2 || nup == 4) && s.Get<"booklet">() == 0;
   if (!applies) return;
 
-  const std::u16string_view stapleOption = staple ? *staple : u"";
-  const std::u16string_view punchOption = punch ? *punch : u"";
-  const std::u16string_view foldOption = fold ? *fold : u"";
+  const std::u16string_view stapleOption = OptionOrEmpty(staple);
+  const std::u16string_view punchOption = OptionOrEmpty(punch);
+  const std::u16string_view foldOption = OptionOrEmpty(fold);
   const bool leftBinding = OptionIsAnyOf(punchOption, fr::kLeftPunchOptions) ||
                            OptionIsAnyOf(stapleOption, fr::kLeftStapleOptions);
   const bool stapled = !platform::EqualsIgnoreCase(stapleOption, fr::kNone);

@@ -86,9 +86,7 @@ class JobTest : public SimTest {
     return kv::EnablePerJobRecord(
         {&devobj_, &services_, &gdi_, sizeof gdi_, &devinfo_, sizeof devinfo_, nullptr});
   }
-  std::string Stream() const {
-    return std::string(services_.stream().begin(), services_.stream().end());
-  }
+  std::string Stream() { return std::string(services_.stream().begin(), services_.stream().end()); }
 
   static std::string& spooled() {
     static std::string bytes;
