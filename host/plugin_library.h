@@ -22,6 +22,8 @@ class PluginLibrary {
   PFN_DllGetClassObject getClassObject() const { return getClassObject_; }
   PFN_DllCanUnloadNow canUnloadNow() const { return canUnloadNow_; }
   const std::string& path() const { return path_; }
+  // The loaded module, as the core hands it to DevMode requests.
+  void* handle() const { return handle_; }
   const std::string& error() const { return error_; }
 
  private:
