@@ -2,13 +2,33 @@
 
 #include <cstring>
 
+#include "devmode/devmode_request.h"
+#include "devmode/devmode_zlib.h"
 #include "diagnostics/allocator.h"
+#include "frame/per_job_steps.h"
 #include "platform/last_error.h"
+#include "platform/win_errors.h"
 
 namespace kv {
 
+namespace {
+
+PerJobRecord* Fail(PDEVOBJ pdevobj, DWORD error) {
+  DisablePerJobRecord(pdevobj);
+  SetLastError(error);
+  return nullptr;
+}
+
+template <typename T>
+T* Checked(T* block, ULONG size) {
+  return block && size >= sizeof(T) ? block : nullptr;
+}
+
+}  // namespace
+
 PerJobRecord* EnablePerJobRecord(const EnableArgs& args) {
-  if (!args.pdevobj) {
+  PDEVOBJ dev = args.pdevobj;
+  if (!dev) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
@@ -18,17 +38,82 @@ PerJobRecord* EnablePerJobRecord(const EnableArgs& args) {
     return nullptr;
   }
   std::memset(memory, 0, sizeof(PerJobRecord));
-  args.pdevobj->pdevOEM = memory;
-  // The private settings cannot be read into a record yet, so no job can be enabled: the
-  // record goes again, as on every failure of this call.
-  DisablePerJobRecord(args.pdevobj);
-  SetLastError(ERROR_INVALID_DATA);
-  return nullptr;
+  dev->pdevOEM = memory;
+  auto* record = static_cast<PerJobRecord*>(memory);
+
+  devmode::DevModeZLIB holder;
+  bool ok = false;
+  std::size_t length = 0;
+  BYTE* working = dev->pOEMDM ? holder.Decompress(static_cast<const BYTE*>(dev->pOEMDM),
+                                                  kStoredSectionSize, &ok, &length)
+                              : nullptr;
+  if (!working || !ok || !args.driverHelp) return Fail(dev, ERROR_INVALID_DATA);
+  record->driverHelp = args.driverHelp;
+
+  EnableJob job{dev,
+                *record,
+                devmode::Record(working),
+                Checked(args.gdiInfo, args.gdiInfoSize),
+                Checked(args.devInfo, args.devInfoSize),
+                args.coreTable};
+  ApplyXmlManualDuplex(job);
+  CompleteSettings(job);
+  ReadFeatureFlags(job);
+  const bool done = RunMainPass(job);
+
+  // The completed settings stay with the job's DEVMODE, also when the pass failed; a failed
+  // compression leaves the core's section as it was.
+  if (dev->pOEMDM)
+    devmode::StoreWorkingForm(working, devmode::kWorkingFormSize, static_cast<BYTE*>(dev->pOEMDM),
+                              kStoredSectionSize);
+  if (!done) return Fail(dev, ERROR_INVALID_DATA);
+  return record;
 }
 
 void ResetPerJobRecord(PDEVOBJ oldDevobj, PDEVOBJ newDevobj) {
-  // Both records must exist; otherwise there is nothing to carry.
-  if (!RecordOf(oldDevobj) || !RecordOf(newDevobj)) return;
+  PerJobRecord* from = RecordOf(oldDevobj);
+  PerJobRecord* to = RecordOf(newDevobj);
+  if (!from || !to || from == to) return;
+
+  // What the new record's own EnablePDEV worked out stays.
+  PerJobRecord kept;
+  std::memcpy(&kept, to, sizeof kept);
+  std::memcpy(to, from, sizeof *to);
+  std::memcpy(to->coreHooks, kept.coreHooks, sizeof to->coreHooks);
+  to->driverHelp = kept.driverHelp;
+  to->printableWidth = kept.printableWidth;
+  to->printableHeight = kept.printableHeight;
+  to->marginX = kept.marginX;
+  to->marginY = kept.marginY;
+  to->physOffsetX = kept.physOffsetX;
+  to->physOffsetY = kept.physOffsetY;
+  to->customRangeFirst = kept.customRangeFirst;
+  to->customRangeSecond = kept.customRangeSecond;
+  to->pjlEncoding = kept.pjlEncoding;
+  to->reverseOrderForFoldStitch = kept.reverseOrderForFoldStitch;
+  to->posterPrinting = kept.posterPrinting;
+  to->posterOption = kept.posterOption;
+  to->pngPassthrough = kept.pngPassthrough;
+  to->pageWatermark.reserved[3] = kept.pageWatermark.reserved[3];
+  to->pageWatermark.cellFlags = kept.pageWatermark.cellFlags;
+  // Text carried over stays terminated within its field.
+  to->pjlUserName[16] = to->pjlJobName[16] = 0;
+  to->documentName[255] = to->deviceJobRef[63] = to->deviceSerialNumber[255] = 0;
+  to->captureFilePath[259] = 0;
+
+  // The settings come from the old job's DEVMODE; without a readable one the new record keeps
+  // its own.
+  std::memcpy(to->dmCopy, kept.dmCopy, sizeof to->dmCopy);
+  if (oldDevobj->pOEMDM) {
+    devmode::DevModeZLIB holder;
+    bool ok = false;
+    std::size_t length = 0;
+    const BYTE* working = holder.Decompress(static_cast<const BYTE*>(oldDevobj->pOEMDM),
+                                            kStoredSectionSize, &ok, &length);
+    if (working && ok) std::memcpy(to->dmCopy, working, sizeof to->dmCopy);
+  }
+  to->privateDM = to->dmCopy;
+  to->securePrintAvailable = from->securePrintAvailable;
 }
 
 void DisablePerJobRecord(PDEVOBJ pdevobj) {

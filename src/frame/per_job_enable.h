@@ -10,7 +10,9 @@ struct EnableArgs {
   PDEVOBJ pdevobj;
   IPrintOemDriverPS* driverHelp;
   GDIINFO* gdiInfo;
+  ULONG gdiInfoSize;
   DEVINFO* devInfo;
+  ULONG devInfoSize;
   DRVENABLEDATA* coreTable;
 };
 

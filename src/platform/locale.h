@@ -19,3 +19,7 @@ constexpr WORD PrimaryLangId(LANGID lang) {
 // A short buffer: 0 with ERROR_INSUFFICIENT_BUFFER.
 int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int size);
 LANGID GetUserDefaultUILanguage();
+
+inline constexpr const WCHAR* LOCALE_NAME_SYSTEM_DEFAULT = u"!x-sys-default-locale";
+// The same facts by locale name; only the system default locale's name is known.
+int GetLocaleInfoEx(LPCWSTR localeName, LCTYPE type, LPWSTR data, int size);

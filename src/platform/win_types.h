@@ -30,6 +30,7 @@ using LPCVOID = const void*;
 using PBYTE = BYTE*;
 using LPBYTE = BYTE*;
 using PDWORD = DWORD*;
+using PULONG = ULONG*;
 using LPDWORD = DWORD*;
 using PSTR = char*;
 using PCSTR = const char*;

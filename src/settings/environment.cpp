@@ -179,14 +179,13 @@ bool Environment::ReadNetWareUserName(WCHAR** name) {
   return *name != nullptr;
 }
 
-ApplicationFacts* Environment::GetAppFlags() {
-  if (ApplicationFacts* facts = appFacts_.load(std::memory_order_acquire)) return facts;
+CTandorAppFlags* Environment::GetAppFlags() {
+  if (CTandorAppFlags* facts = appFacts_.load(std::memory_order_acquire)) return facts;
   bool created = false;
   {
     std::lock_guard<std::mutex> guard(lock_);
     if (!appFacts_.load(std::memory_order_relaxed)) {
-      if (ApplicationFacts* facts = NewObject<ApplicationFacts>()) {
-        facts->Identify();
+      if (CTandorAppFlags* facts = NewObject<CTandorAppFlags>()) {
         appFacts_.store(facts, std::memory_order_release);
         created = true;
       }
@@ -198,7 +197,7 @@ ApplicationFacts* Environment::GetAppFlags() {
 
 int Environment::ProcessAnswer(std::once_flag& once, int& answer, std::string_view executable) {
   std::call_once(once, [&] {
-    const ApplicationFacts* facts = GetAppFlags();
+    const CTandorAppFlags* facts = GetAppFlags();
     answer = facts && facts->FileName() == executable ? 1 : 0;
   });
   return answer;

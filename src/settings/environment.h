@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 
+#include "decoration/app_flags.h"
 #include "platform/version.h"
 #include "platform/win_types.h"
-#include "settings/application_facts.h"
 
 namespace kv {
 
@@ -41,9 +41,9 @@ class Environment {
   // The override recorded by the calling user, in a new buffer (kind Record) of 128 units.
   bool ReadNetWareUserName(WCHAR** name);
 
-  // The application object, created on first request; null when it could not be allocated
-  // (the next request tries again). Never released by the caller.
-  ApplicationFacts* GetAppFlags();
+  // The application's behaviour-flag object, created on first request; null when it could not be
+  // allocated (the next request tries again). Never released by the caller.
+  CTandorAppFlags* GetAppFlags();
 
   // 1 when the executable's file name is "spoolsv.exe" / "PrintIsolationHost.exe" exactly.
   int IsSpoolerProcess();
@@ -62,7 +62,7 @@ class Environment {
   std::mutex lock_;  // guards creating the domain and the application object
   std::atomic<bool> hasDomain_{false};
   std::u16string domain_;
-  std::atomic<ApplicationFacts*> appFacts_{nullptr};
+  std::atomic<CTandorAppFlags*> appFacts_{nullptr};
 
   std::once_flag spoolerOnce_;
   int inSpooler_ = 0;

@@ -26,7 +26,7 @@ class EnvironmentConcurrencyTest : public SimTest {
 struct Seen {
   int versionClass = -1;
   const WCHAR* domain = nullptr;
-  const kv::ApplicationFacts* facts = nullptr;
+  const kv::CTandorAppFlags* facts = nullptr;
   int spooler = -1, isolationHost = -1;
   bool ica = false;
 };

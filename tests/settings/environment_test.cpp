@@ -232,7 +232,7 @@ TEST_F(EnvironmentTest, ProcessKindComparesTheFileNameExactlyAndOnce) {
 
 TEST_F(EnvironmentTest, ApplicationFactsNameTheExecutableAndLookUpTheDomain) {
   sim::machine().SetProcessImage(u"C:\\Program Files\\Büro\\Schreib.exe");
-  kv::ApplicationFacts* facts = env().GetAppFlags();
+  kv::CTandorAppFlags* facts = env().GetAppFlags();
   ASSERT_NE(facts, nullptr);
   EXPECT_EQ(facts->FullPath(), u"C:\\Program Files\\Büro\\Schreib.exe");
   EXPECT_EQ(facts->FileName(), "Schreib.exe");

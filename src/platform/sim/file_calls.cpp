@@ -107,10 +107,11 @@ DWORD CopyDirectory(const std::u16string& text, LPWSTR buffer, DWORD size) {
 DWORD GetFileAttributesW(LPCWSTR path) {
   const std::string host = platform::HostPath(platform::View(path));
   struct stat st {};
-  if (host.empty() || stat(host.c_str(), &st) != 0) {
+  if (host.empty() || lstat(host.c_str(), &st) != 0) {
     SetLastError(host.empty() ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
     return INVALID_FILE_ATTRIBUTES;
   }
+  if (S_ISLNK(st.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT;
   return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 

@@ -65,9 +65,11 @@ void Machine::Reset() {
   ansiEncoding_ = "CP1252";
   version_ = PlatformVersion{};
   environment_.clear();
+  spooler_ = {}, resources_ = {}, network_ = {}, shell_ = {}, locale_ = {};
+  com_ = ComState{};
+  devices_ = DeviceIoState{};
   user_ = UserState{};
   calls_.clear();
-  spooler_ = {}, resources_ = {}, network_ = {}, shell_ = {}, locale_ = {};
   std::error_code ec;
   std::filesystem::remove_all(fileRoot_, ec);
   std::filesystem::create_directories(fileRoot_, ec);

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/sim/com_state.h"
+#include "platform/sim/device_io.h"
 #include "platform/sim/locale_state.h"
 #include "platform/sim/module_resources.h"
 #include "platform/sim/network_names.h"
@@ -172,6 +174,10 @@ class Machine {
   NetworkNames& Network() { return network_; }
   ShellState& Shell() { return shell_; }
   LocaleState& Locale() { return locale_; }
+  // The COM runtime: apartments and installed components.
+  ComState& Com() { return com_; }
+  // Devices opened by path.
+  DeviceIoState& Devices() { return devices_; }
 
  private:
   mutable std::recursive_mutex mutex_;
@@ -187,13 +193,15 @@ class Machine {
   std::string ansiEncoding_ = "CP1252";
   PlatformVersion version_;
   std::map<std::u16string, std::u16string, platform::CaseInsensitiveLess> environment_;
-  UserState user_;
-  std::map<std::string, size_t, std::less<>> calls_;
   SpoolerState spooler_;
   ModuleResources resources_;
   NetworkNames network_;
   ShellState shell_;
+  ComState com_;
+  DeviceIoState devices_;
   LocaleState locale_;
+  UserState user_;
+  std::map<std::string, size_t, std::less<>> calls_;
 };
 
 // The one machine of this process.

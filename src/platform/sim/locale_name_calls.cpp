@@ -1,0 +1,13 @@
+// Locale facts by locale name: the system default locale's name maps to its identifier.
+#include "platform/last_error.h"
+#include "platform/locale.h"
+#include "platform/wide_text.h"
+#include "platform/win_errors.h"
+
+int GetLocaleInfoEx(LPCWSTR localeName, LCTYPE type, LPWSTR data, int size) {
+  if (platform::View(localeName) != LOCALE_NAME_SYSTEM_DEFAULT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, type, data, size);
+}
