@@ -217,6 +217,26 @@ TEST(PrintJob, CoreDrivesTheSequenceInThePlatformsOrder) {
   EXPECT_EQ(gs.out, "");
 }
 
+// The default job through kvrend01 itself: whatever the plug-in puts in front is a PJL job
+// header, the document is the core's with one page comment per page, and it renders.
+TEST(PrintJob, DefaultJobEndToEndThroughThePlugin) {
+  const std::string out = TempPath("default.prn");
+  const CommandRun run = Shell(kKvrend + " print -o " + out);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string s = ReadFile(out);
+  const size_t ps = s.find("%!PS-Adobe-3.0\r\n%%Title: (Quarterly report \\(draft\\).docx)\r\n");
+  ASSERT_NE(ps, std::string::npos) << s.substr(0, 300);
+  if (ps > 0) {
+    EXPECT_EQ(s.rfind("\x1B%-12345X", 0), 0u) << s.substr(0, ps);
+  }
+  EXPECT_EQ(Count(s, "%%Page: "), 3u);
+  EXPECT_NE(s.find("%%Trailer\r\n"), std::string::npos);
+  EXPECT_NE(s.find("%%EOF\r\n"), std::string::npos);
+  const CommandRun gs = Ghostscript(s.substr(ps));
+  EXPECT_EQ(gs.status, 0) << gs.out;
+  EXPECT_EQ(gs.out, "");
+}
+
 TEST(PrintJob, AnnotateNamesPointRouteAndCoreParts) {
   const CommandRun run = Shell(kKvrend + " print --annotate --plugin " + kStandIn);
   ASSERT_EQ(run.status, 0) << run.out;
