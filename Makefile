@@ -45,8 +45,10 @@ format:
 format-check: deps
 	@clang-format --dry-run --Werror $(SOURCES)
 
+# The default job on the default queue: the spooled stream in out/job.prn and a one-line summary.
 run: build
-	@$(BUILD)/bin/kvrend info
+	@mkdir -p out
+	@$(BUILD)/bin/kvrend print -o out/job.prn
 
 bench: build
 	@$(BUILD)/bin/kvrend_bench

@@ -48,10 +48,15 @@ HRESULT CoreServices::DrvGetDriverSetting(PVOID, PCSTR feature, PVOID output, DW
   return S_OK;
 }
 
-HRESULT CoreServices::DrvWriteSPBuf(PDEVOBJ, PVOID buffer, DWORD size, DWORD* written) {
+HRESULT CoreServices::DrvWriteSPBuf(PDEVOBJ pdevobj, PVOID buffer, DWORD size, DWORD* written) {
   if (written) *written = 0;
   if (!buffer && size) return E_INVALIDARG;
   const BYTE* bytes = static_cast<const BYTE*>(buffer);
+  if (writer_) {
+    const DWORD taken = writer_(pdevobj, bytes, size);
+    if (written) *written = taken;
+    return taken == size ? S_OK : E_FAIL;
+  }
   stream_.insert(stream_.end(), bytes, bytes + size);
   if (written) *written = size;
   return S_OK;

@@ -2,6 +2,7 @@
 // feature -> option map, and written bytes are appended to the job stream.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ class CoreServices final : public IPrintOemDriverPS {
   std::map<std::string, std::string>& features() { return features_; }
   void setTrueTypeDownloadFormat(int value) { ttDownloadFormat_ = value; }
   std::vector<BYTE>& stream() { return stream_; }
+  // While a job runs its writes go to the job's output at the current point instead of
+  // stream(); the writer answers the number of bytes it took.
+  using Writer = std::function<DWORD(PDEVOBJ, const BYTE*, DWORD)>;
+  void setWriter(Writer writer) { writer_ = std::move(writer); }
   // References the plug-in holds; the core itself owns the object.
   long references() const { return refs_; }
 
@@ -35,6 +40,7 @@ class CoreServices final : public IPrintOemDriverPS {
   std::map<std::string, std::string> features_;
   int ttDownloadFormat_ = -1;
   std::vector<BYTE> stream_;
+  Writer writer_;
 };
 
 }  // namespace host

@@ -21,7 +21,7 @@ class PluginLibrary {
 
   PFN_DllGetClassObject getClassObject() const { return getClassObject_; }
   PFN_DllCanUnloadNow canUnloadNow() const { return canUnloadNow_; }
-  // The loaded library, as the core passes it to the plug-in (hModule).
+  // The loaded library, as the core passes it to the plug-in (hModule) and to DevMode requests.
   void* handle() const { return handle_; }
   const std::string& path() const { return path_; }
   const std::string& error() const { return error_; }

@@ -199,6 +199,15 @@ std::vector<BYTE> Machine::PrinterOutput(std::u16string_view printer) const {
   return it == printers_.end() ? std::vector<BYTE>{} : it->second->output;
 }
 
+bool Machine::SetPrinterOutputSink(std::u16string_view printer,
+                                   std::function<void(const BYTE*, size_t)> sink) {
+  auto guard = lock();
+  auto it = printers_.find(printer);
+  if (it == printers_.end()) return false;
+  it->second->outputSink = std::move(sink);
+  return true;
+}
+
 size_t Machine::PrinterWriteCalls(std::u16string_view printer) const {
   auto guard = lock();
   auto it = printers_.find(printer);

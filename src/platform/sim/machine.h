@@ -2,6 +2,7 @@
 // plug-in library and its host. Tests and the kvrend command set it up and read it back.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,9 @@ struct Printer {
   KeyPtr data = std::make_shared<RegistryKey>();  // printer data, below the key names
   std::vector<BYTE> output;                       // bytes that WritePrinter received
   size_t writeCalls = 0;
+  // When set, WritePrinter hands the bytes here instead of keeping them in `output`, so a long
+  // job streams to its destination.
+  std::function<void(const BYTE*, size_t)> outputSink;
 };
 
 struct KeyHandle {
@@ -95,6 +99,10 @@ class Machine {
   std::optional<RegistryValue> PrinterValueAt(std::u16string_view printer, std::u16string_view key,
                                               std::u16string_view name) const;
   std::vector<BYTE> PrinterOutput(std::u16string_view printer) const;
+  // Sends the printer's future output to `sink` (an empty function keeps it again); false
+  // when there is no such printer.
+  bool SetPrinterOutputSink(std::u16string_view printer,
+                            std::function<void(const BYTE*, size_t)> sink);
   size_t PrinterWriteCalls(std::u16string_view printer) const;
   size_t OpenHandleCount() const;
 

@@ -126,7 +126,10 @@ BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written) {
     return FALSE;
   }
   const BYTE* bytes = static_cast<const BYTE*>(buffer);
-  p->output.insert(p->output.end(), bytes, bytes + size);
+  if (p->outputSink)
+    p->outputSink(bytes, size);
+  else
+    p->output.insert(p->output.end(), bytes, bytes + size);
   ++p->writeCalls;
   *written = size;
   return TRUE;

@@ -1,0 +1,94 @@
+// Whole jobs through the reference core and the plug-in: the cost per page, the share of it
+// spent inside the plug-in's entry points, and the peak memory of short and long jobs (which
+// must not grow with the page count: the core streams pages to the spooler).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host/job_description.h"
+#include "host/job_runner.h"
+#include "host/machine_description.h"
+#include "host/plugin_library.h"
+
+namespace {
+
+// The real plug-in once it enables jobs; until then the tests' stand-in, so the core's part
+// can still be measured (the label says which ran).
+bool RunPages(DWORD pages, host::JobRunResult* result, std::string* which) {
+  host::MachineSetup machine;
+  host::JobDescription job;
+  std::string error;
+  if (!host::LoadMachineDescriptionFile("", &machine, &error) ||
+      !host::LoadJobDescriptionFile("", &job, &error))
+    return false;
+  job.pageCount = pages;
+  host::JobRunSettings settings;
+  settings.printerOutput = [](const BYTE*, size_t) {};
+  for (const std::string& path :
+       {host::DefaultPluginPath(), std::string(KVREND_BENCH_STANDIN_PLUGIN)}) {
+    settings.pluginPath = path;
+    if (host::RunJob(machine, job, settings, result, &error)) {
+      *which = path == host::DefaultPluginPath() ? "kvrend01" : "stand-in plug-in";
+      return true;
+    }
+  }
+  return false;
+}
+
+void PrintJob10000Pages(benchmark::State& state) {
+  host::JobRunResult result;
+  std::string which;
+  double pluginSeconds = 0;
+  for (auto _ : state) {
+    if (!RunPages(10000, &result, &which)) {
+      state.SkipWithError("the job failed");
+      return;
+    }
+    pluginSeconds += result.pluginSeconds;
+  }
+  state.SetLabel(which);
+  state.counters["pages"] = result.pages;
+  state.counters["bytes_per_page"] = static_cast<double>(result.streamBytes) / result.pages;
+  state.counters["page_us"] =
+      benchmark::Counter(10000.0 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["plugin_us_per_page"] =
+      pluginSeconds * 1e6 / (10000.0 * static_cast<double>(state.iterations()));
+}
+BENCHMARK(PrintJob10000Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Peak resident memory of a child process that runs one job of `pages` pages.
+long PeakKilobytes(DWORD pages) {
+  const pid_t child = fork();
+  if (child == 0) {
+    host::JobRunResult result;
+    std::string which;
+    _exit(RunPages(pages, &result, &which) && result.pages == pages ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+void PeakMemory1000Vs100000Pages(benchmark::State& state) {
+  long small = 0, large = 0;
+  for (auto _ : state) {
+    small = PeakKilobytes(1000);
+    large = PeakKilobytes(100000);
+  }
+  if (small < 0 || large < 0) {
+    state.SkipWithError("a job failed");
+    return;
+  }
+  state.counters["peak_kb_1000_pages"] = static_cast<double>(small);
+  state.counters["peak_kb_100000_pages"] = static_cast<double>(large);
+}
+BENCHMARK(PeakMemory1000Vs100000Pages)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The reference core's own PostScript: the procedure set its documents rely on (and that the
+// plug-in's fragments use), the header comments, document and page setup, and text safe to put
+// into strings and comments.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Job text as a PostScript string literal, parentheses included: "(", ")" and "\" are escaped
+// and every byte outside printable ASCII becomes an octal escape, so no text can end the
+// string or reach the interpreter.
+std::string PostScriptString(std::string_view bytes);
+
+// UTF-8 text as one DSC comment value: a PostScript string literal of its Latin-1 form (other
+// characters become "?"), cut to at most `limit` characters before escaping.
+std::string DscText(std::string_view utf8, size_t limit = 200);
+
+// UTF-16 text in Latin-1; characters outside it become "?".
+std::string Latin1FromUtf16(std::u16string_view text);
+
+// The page as the core images it: device pixels with the origin at the printable area's top
+// left corner, y downwards, as the engine draws.
+struct PageGeometry {
+  double paperWidthPt = 595.28;  // the sheet as it is fed (portrait)
+  double paperHeightPt = 841.89;
+  int resolutionX = 600;
+  int resolutionY = 600;
+  int offsetX = 0;  // printable area's offset from the sheet's corner, in device pixels of the
+  int offsetY = 0;  // page as drawn
+  bool landscape = false;
+};
+
+// The procedure set, as the prolog carries it (lines end with CR LF).
+std::string_view CoreProcSet();
+
+struct DocumentFacts {
+  std::string title;  // UTF-8
+  std::string user;   // UTF-8
+  PageGeometry page;
+};
+
+// "%!PS-Adobe-3.0" to the last header comment before "%%EndComments".
+std::string CoreHeaderComments(const DocumentFacts& facts);
+
+struct SetupFacts {
+  PageGeometry page;
+  int copies = 1;
+  bool collate = false;
+  int duplex = 1;  // 1 simplex, 2 long edge, 3 short edge
+};
+
+// The core's document setup, after its dictionary is begun ("KVCore begin"): fonts, the
+// device features of the job and the page matrix.
+std::string CoreSetup(const SetupFacts& facts);
+
+// The arguments of definenup for one-up pages of this geometry, followed by "definenup".
+std::string DefineNupCall(const PageGeometry& page);
+
+// Page setup before the plug-in's end of page setup: the page's save, cell and matrix, and the
+// page font at `fontPixels` device pixels.
+std::string CorePageSetup(int fontPixels);
+
+// After the plug-in's showpage fragment: ends the page.
+std::string_view CorePageEnd();
+
+// "%%Trailer" onwards, without "%%EOF".
+std::string CoreTrailer(unsigned pages);
+
+}  // namespace host

@@ -1,0 +1,301 @@
+#include "host/job_description.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "devmode/devmode_request.h"
+#include "host/core_document.h"
+#include "host/default_job.h"
+#include "host/public_devmode_json.h"
+#include "platform/text_codec.h"
+
+namespace host {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Bounds that keep a description from asking for unbounded work or memory.
+constexpr size_t kMaxDescribedPages = 10000;
+constexpr size_t kMaxLinesPerPage = 200;
+constexpr size_t kMaxLineBytes = 1000;
+constexpr size_t kMaxDocumentChars = 255;
+constexpr DWORD kMaxPageCount = 10000000;
+
+struct JobError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Node {
+ public:
+  Node(const Json& value, std::string path) : value_(value), path_(std::move(path)) {}
+  const Json& value() const { return value_; }
+  [[noreturn]] void Fail(const std::string& message) const {
+    throw JobError(path_ + ": " + message);
+  }
+  void ExpectObject(const std::vector<std::string>& allowed) const {
+    if (!value_.is_object()) Fail("expected an object");
+    for (const auto& [key, v] : value_.items())
+      if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
+        Child(key).Fail("unknown key");
+  }
+  std::optional<Node> Field(const std::string& key) const {
+    if (!value_.contains(key)) return std::nullopt;
+    return Child(key);
+  }
+  // A missing key reads as null, so a path can be named for a member left out.
+  Node Child(const std::string& key) const {
+    static const Json kAbsent;
+    const auto it = value_.is_object() ? value_.find(key) : value_.end();
+    return Node(it != value_.end() ? *it : kAbsent, path_ + "." + key);
+  }
+  Node Item(size_t i) const { return Node(value_[i], path_ + "[" + std::to_string(i) + "]"); }
+  const Json::array_t& Array() const {
+    if (!value_.is_array()) Fail("expected an array");
+    return value_.get_ref<const Json::array_t&>();
+  }
+  std::string Text(size_t maxBytes) const {
+    if (!value_.is_string()) Fail("expected a string");
+    const auto& s = value_.get_ref<const std::string&>();
+    if (s.size() > maxBytes) Fail("longer than " + std::to_string(maxBytes) + " bytes");
+    return s;
+  }
+  long long Integer(long long lo, long long hi) const {
+    if (!value_.is_number_integer()) Fail("expected an integer");
+    long long v = 0;
+    if (value_.is_number_unsigned()) {
+      const auto u = value_.get<unsigned long long>();
+      if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+        Fail("out of range");
+      v = static_cast<long long>(u);
+    } else {
+      v = value_.get<long long>();
+    }
+    if (v < lo || v > hi)
+      Fail("expected a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    return v;
+  }
+  bool Boolean() const {
+    if (!value_.is_boolean()) Fail("expected true or false");
+    return value_.get<bool>();
+  }
+
+ private:
+  const Json& value_;
+  std::string path_;
+};
+
+struct Paper {
+  int code;
+  int width;  // tenths of a millimetre
+  int length;
+  const char* form;
+};
+constexpr Paper kPapers[] = {
+    {1, 2159, 2794, "Letter"},    {5, 2159, 3556, "Legal"},   {7, 1841, 2667, "Executive"},
+    {8, 2970, 4200, "A3"},        {9, 2100, 2970, "A4"},      {11, 1480, 2100, "A5"},
+    {13, 1820, 2570, "B5 (JIS)"}, {3, 2794, 4318, "Tabloid"},
+};
+
+// The members the core computes the page with, and the ranges it can image.
+struct CoreRange {
+  const char* name;
+  SHORT DEVMODEW::*member;
+  long long lo, hi;
+};
+constexpr CoreRange kCoreRanges[] = {
+    {"dmOrientation", &DEVMODEW::dmOrientation, 1, 2},
+    {"dmPaperSize", &DEVMODEW::dmPaperSize, 0, 32767},
+    {"dmPaperLength", &DEVMODEW::dmPaperLength, 0, 32767},
+    {"dmPaperWidth", &DEVMODEW::dmPaperWidth, 0, 32767},
+    {"dmScale", &DEVMODEW::dmScale, 1, 1000},
+    {"dmCopies", &DEVMODEW::dmCopies, 1, 9999},
+    {"dmPrintQuality", &DEVMODEW::dmPrintQuality, 72, 2400},
+    {"dmColor", &DEVMODEW::dmColor, 1, 2},
+    {"dmDuplex", &DEVMODEW::dmDuplex, 1, 3},
+    {"dmYResolution", &DEVMODEW::dmYResolution, 72, 2400},
+    {"dmCollate", &DEVMODEW::dmCollate, 0, 1},
+};
+
+// What a core's DEVMODE carries when the description leaves dmFields out.
+constexpr DWORD kCoreFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE |
+                              DM_PRINTQUALITY | DM_COLOR | DM_DUPLEX | DM_YRESOLUTION |
+                              DM_TTOPTION | DM_COLLATE | DM_FORMNAME | DM_NUP | DM_MEDIATYPE;
+
+void SetFormName(DEVMODEW* dm, std::string_view name) {
+  const std::u16string wide = platform::FromUtf8(name);
+  std::fill(std::begin(dm->dmFormName), std::end(dm->dmFormName), 0);
+  std::copy_n(wide.begin(), std::min(wide.size(), static_cast<size_t>(CCHFORMNAME - 1)),
+              dm->dmFormName);
+}
+
+// The public DEVMODE as the shared JSON form reads it, then checked for what the core images.
+DEVMODEW ParseDevmode(const Json& members, const Node& node) {
+  DEVMODEW dm{};
+  std::string why;
+  if (!PublicDevModeFromJson(members, &dm, &why)) {
+    // "member: reason" names the member under the node's path.
+    const size_t colon = why.find(": ");
+    if (colon != std::string::npos && members.contains(why.substr(0, colon)))
+      node.Child(why.substr(0, colon)).Fail(why.substr(colon + 2));
+    node.Fail(why);
+  }
+  if (!members.contains("dmFields")) dm.dmFields |= kCoreFields;
+  dm.dmDriverExtra = static_cast<WORD>(kv::kStoredSectionSize);
+  for (const auto& r : kCoreRanges) {
+    if (dm.*r.member < r.lo || dm.*r.member > r.hi)
+      node.Child(r.name).Fail("expected a number from " + std::to_string(r.lo) + " to " +
+                              std::to_string(r.hi));
+  }
+  int w = 0, l = 0;
+  const char* form = nullptr;
+  const bool known = PaperSizeFor(dm.dmPaperSize, &w, &l, &form);
+  if (!known && (dm.dmPaperWidth <= 0 || dm.dmPaperLength <= 0))
+    node.Child("dmPaperSize")
+        .Fail("unknown paper size " + std::to_string(dm.dmPaperSize) +
+              " without dmPaperWidth and dmPaperLength");
+  if (known && !members.contains("dmFormName")) SetFormName(&dm, form);
+  return dm;
+}
+
+void Parse(const Node& root, JobDescription* job) {
+  root.ExpectObject({"document", "jobId", "datatype", "copies", "collate", "pages", "pageCount",
+                     "devmode", "private", "features", "privateSection"});
+  if (auto f = root.Field("document")) {
+    job->document = f->Text(4 * kMaxDocumentChars);
+    if (platform::FromUtf8(job->document).size() > kMaxDocumentChars)
+      f->Fail("longer than " + std::to_string(kMaxDocumentChars) + " characters");
+  }
+  if (auto f = root.Field("jobId")) job->jobId = static_cast<DWORD>(f->Integer(1, 0x7FFFFFFF));
+  if (auto f = root.Field("datatype")) {
+    const std::string t = f->Text(16);
+    if (t == "RAW")
+      job->emf = false;
+    else if (t == "EMF")
+      job->emf = true;
+    else
+      f->Fail("expected \"RAW\" or \"EMF\"");
+  }
+  if (auto f = root.Field("devmode"))
+    job->devmode = ParseDevmode(f->value(), *f);
+  else
+    job->devmode = ParseDevmode(Json::object(), root.Child("devmode"));  // every default
+  if (auto f = root.Field("copies")) {
+    job->devmode.dmCopies = static_cast<SHORT>(f->Integer(1, 9999));
+    job->devmode.dmFields |= DM_COPIES;
+  }
+  if (auto f = root.Field("collate")) {
+    job->devmode.dmCollate = f->Boolean() ? 1 : 0;
+    job->devmode.dmFields |= DM_COLLATE;
+  }
+  if (auto f = root.Field("pages")) {
+    const auto& pages = f->Array();
+    if (pages.empty()) f->Fail("expected at least one page");
+    if (pages.size() > kMaxDescribedPages)
+      f->Fail("more than " + std::to_string(kMaxDescribedPages) + " pages");
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const Node page = f->Item(i);
+      page.ExpectObject({"lines"});
+      JobPage p;
+      if (auto lines = page.Field("lines")) {
+        const auto& items = lines->Array();
+        if (items.size() > kMaxLinesPerPage)
+          lines->Fail("more than " + std::to_string(kMaxLinesPerPage) + " lines");
+        for (size_t k = 0; k < items.size(); ++k)
+          p.lines.push_back(lines->Item(k).Text(kMaxLineBytes));
+      }
+      job->pages.push_back(std::move(p));
+    }
+  } else {
+    job->pages.push_back(JobPage{});
+  }
+  if (auto f = root.Field("pageCount"))
+    job->pageCount = static_cast<DWORD>(f->Integer(1, kMaxPageCount));
+  if (auto f = root.Field("private")) {
+    if (!f->value().is_object()) f->Fail("expected an object");
+    job->privateFields = f->value();
+  }
+  if (auto f = root.Field("features")) {
+    if (!f->value().is_object()) f->Fail("expected an object");
+    for (const auto& [key, v] : f->value().items()) {
+      const Node option = f->Child(key);
+      if (key.empty() || key.size() > 255) option.Fail("feature names are 1 to 255 characters");
+      job->features[key] = option.Text(255);
+    }
+  }
+  if (auto f = root.Field("privateSection")) {
+    const std::string t = f->Text(16);
+    if (t == "stored")
+      job->privateSection = true;
+    else if (t == "none")
+      job->privateSection = false;
+    else
+      f->Fail("expected \"stored\" or \"none\"");
+  }
+}
+
+}  // namespace
+
+const JobPage& JobDescription::Page(DWORD index) const {
+  static const JobPage empty;
+  return pages.empty() ? empty : pages[index % pages.size()];
+}
+
+std::string_view DefaultJobDescription() {
+  return kDefaultJobDescription;
+}
+
+bool PaperSizeFor(int paperCode, int* widthTenthMm, int* lengthTenthMm, const char** formName) {
+  for (const auto& p : kPapers) {
+    if (p.code != paperCode) continue;
+    *widthTenthMm = p.width;
+    *lengthTenthMm = p.length;
+    if (formName) *formName = p.form;
+    return true;
+  }
+  return false;
+}
+
+bool ParseJobDescription(std::string_view text, JobDescription* job, std::string* error) {
+  *job = JobDescription{};
+  Json doc;
+  try {
+    doc = Json::parse(text);
+  } catch (const Json::exception& e) {
+    *error = std::string("$: not valid JSON: ") + e.what();
+    return false;
+  }
+  try {
+    Parse(Node(doc, "$"), job);
+  } catch (const JobError& e) {
+    *error = e.what();
+    return false;
+  }
+  return true;
+}
+
+bool LoadJobDescriptionFile(const std::string& path, JobDescription* job, std::string* error) {
+  if (path.empty()) return ParseJobDescription(DefaultJobDescription(), job, error);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = path + ": cannot be read";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  if (text.str().size() > (64u << 20)) {
+    *error = path + ": larger than 64 MiB";
+    return false;
+  }
+  if (!ParseJobDescription(text.str(), job, error)) {
+    *error = path + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,47 @@
+// Job descriptions: a JSON document naming what one print job is — its document, pages and
+// their text, the public DEVMODE, private settings, driver feature overrides, spool data type,
+// copies and collation. Unknown keys are refused and every error names its JSON path.
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/devmode_public.h"
+
+namespace host {
+
+struct JobPage {
+  std::vector<std::string> lines;  // UTF-8
+};
+
+struct JobDescription {
+  std::string document = "Untitled";
+  DWORD jobId = 1;
+  bool emf = false;                             // spool data type: RAW or EMF
+  std::vector<JobPage> pages;                   // the text, repeated when pageCount is larger
+  DWORD pageCount = 0;                          // pages printed (pages.size() when not given)
+  DEVMODEW devmode{};                           // the public DEVMODE, defaults filled in
+  nlohmann::json privateFields;                 // named private fields, or null
+  std::map<std::string, std::string> features;  // override the machine's options
+  bool privateSection = true;                   // false: the job carries no private section at all
+
+  DWORD PagesToPrint() const { return pageCount ? pageCount : static_cast<DWORD>(pages.size()); }
+  // The text of page `index` (0-based), cycling through the described pages.
+  const JobPage& Page(DWORD index) const;
+};
+
+// The compiled-in default job (the same text as examples/job-default.json).
+std::string_view DefaultJobDescription();
+
+// False with *error naming the JSON path that is wrong.
+bool ParseJobDescription(std::string_view text, JobDescription* job, std::string* error);
+// The same from a file; an empty path parses the compiled-in default.
+bool LoadJobDescriptionFile(const std::string& path, JobDescription* job, std::string* error);
+
+// Paper size in tenths of a millimetre for a DEVMODE paper code, or false when unknown.
+bool PaperSizeFor(int paperCode, int* widthTenthMm, int* lengthTenthMm, const char** formName);
+
+}  // namespace host

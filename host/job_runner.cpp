@@ -1,0 +1,598 @@
+#include "host/job_runner.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "devmode/devmode_layout.h"
+#include "devmode/devmode_request.h"
+#include "devmode/devmode_zlib.h"
+#include "host/core_document.h"
+#include "host/core_graphics.h"
+#include "host/devmode_json.h"
+#include "host/reference_core.h"
+#include "platform/last_error.h"
+#include "platform/sim/machine.h"
+#include "platform/spooler.h"
+#include "platform/text_codec.h"
+
+namespace host {
+
+namespace {
+
+constexpr DWORD kStoredSize = kv::kStoredSectionSize;
+
+std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+std::string LastErrorText(DWORD code) {
+  struct Name {
+    DWORD code;
+    const char* name;
+  } static constexpr kNames[] = {
+      {0, "ERROR_SUCCESS"},
+      {6, "ERROR_INVALID_HANDLE"},
+      {8, "ERROR_NOT_ENOUGH_MEMORY"},
+      {13, "ERROR_INVALID_DATA"},
+      {14, "ERROR_OUTOFMEMORY"},
+      {50, "ERROR_NOT_SUPPORTED"},
+      {87, "ERROR_INVALID_PARAMETER"},
+      {1801, "ERROR_INVALID_PRINTER_NAME"},
+  };
+  for (const auto& n : kNames)
+    if (n.code == code) return std::to_string(code) + " (" + n.name + ")";
+  return std::to_string(code);
+}
+
+struct Layout {
+  PageGeometry page;
+  int fontPixels = 0;
+  LONG printableWidth = 0, printableHeight = 0;  // device pixels
+};
+
+// The job's paper, resolution and the queue's margins as the engine is told them.
+void BuildDeviceInfo(const DEVMODEW& dm, const std::u16string& queue, GDIINFO* gdi,
+                     DEVINFO* devInfo) {
+  const int resX = dm.dmPrintQuality > 0 ? dm.dmPrintQuality : 600;
+  const int resY = dm.dmYResolution > 0 ? dm.dmYResolution : resX;
+  int widthTenth = 0, lengthTenth = 0;
+  if (!PaperSizeFor(dm.dmPaperSize, &widthTenth, &lengthTenth, nullptr)) {
+    widthTenth = dm.dmPaperWidth;
+    lengthTenth = dm.dmPaperLength;
+  }
+  // Margins of the queue's form of that name when the spooler has one, else a sixth of an inch.
+  double left = 25.4 / 6, top = left, right = left, bottom = left;  // millimetres
+  {
+    auto guard = sim::machine().lock();
+    const std::u16string_view form(dm.dmFormName);
+    for (const auto& f : sim::machine().Spooler().forms) {
+      if (f.name != form.substr(0, form.find(u'\0'))) continue;
+      if (f.imageableArea.right <= f.imageableArea.left || f.size.cx <= 0) break;
+      left = f.imageableArea.left / 1000.0;
+      top = f.imageableArea.top / 1000.0;
+      right = (f.size.cx - f.imageableArea.right) / 1000.0;
+      bottom = (f.size.cy - f.imageableArea.bottom) / 1000.0;
+      break;
+    }
+  }
+  (void)queue;
+  double pageW = widthTenth / 10.0, pageH = lengthTenth / 10.0;
+  if (dm.dmOrientation == DMORIENT_LANDSCAPE) {
+    // The page as drawn runs up the sheet: its left is the sheet's bottom, its top the left.
+    std::swap(pageW, pageH);
+    const double l = bottom, t = left, r = top, b = right;
+    left = l, top = t, right = r, bottom = b;
+  }
+  const auto px = [](double mm, int res) {
+    return static_cast<LONG>(std::lround(mm * res / 25.4));
+  };
+  *gdi = GDIINFO{};
+  gdi->ulVersion = 0x5000;
+  gdi->ulTechnology = 2;  // raster printer
+  gdi->szlPhysSize = {px(pageW, resX), px(pageH, resY)};
+  gdi->ptlPhysOffset = {px(left, resX), px(top, resY)};
+  gdi->ulHorzRes = static_cast<ULONG>(gdi->szlPhysSize.cx - px(left + right, resX));
+  gdi->ulVertRes = static_cast<ULONG>(gdi->szlPhysSize.cy - px(top + bottom, resY));
+  gdi->ulHorzSize = static_cast<ULONG>(pageW - left - right);
+  gdi->ulVertSize = static_cast<ULONG>(pageH - top - bottom);
+  const bool colour = dm.dmColor == DMCOLOR_COLOR;
+  gdi->cBitsPixel = colour ? 24 : 1;
+  gdi->cPlanes = 1;
+  gdi->ulNumColors = colour ? 256 : 2;
+  gdi->ulLogPixelsX = static_cast<ULONG>(resX);
+  gdi->ulLogPixelsY = static_cast<ULONG>(resY);
+  gdi->ulAspectX = static_cast<ULONG>(resX);
+  gdi->ulAspectY = static_cast<ULONG>(resY);
+  gdi->ulAspectXY = static_cast<ULONG>(std::lround(std::hypot(resX, resY)));
+  gdi->ulDACRed = gdi->ulDACGreen = gdi->ulDACBlue = colour ? 8 : 0;
+  *devInfo = DEVINFO{};
+  devInfo->flGraphicsCaps = 0;
+  devInfo->flGraphicsCaps2 = 0;
+}
+
+// The PostScript geometry from what the engine was finally told (the plug-in may adjust it).
+Layout LayoutFrom(const DEVMODEW& dm, const GDIINFO& gdi) {
+  Layout l;
+  int widthTenth = 0, lengthTenth = 0;
+  if (!PaperSizeFor(dm.dmPaperSize, &widthTenth, &lengthTenth, nullptr)) {
+    widthTenth = dm.dmPaperWidth;
+    lengthTenth = dm.dmPaperLength;
+  }
+  l.page.paperWidthPt = widthTenth * 72.0 / 254.0;
+  l.page.paperHeightPt = lengthTenth * 72.0 / 254.0;
+  l.page.resolutionX = gdi.ulLogPixelsX ? static_cast<int>(gdi.ulLogPixelsX) : 600;
+  l.page.resolutionY = gdi.ulLogPixelsY ? static_cast<int>(gdi.ulLogPixelsY) : 600;
+  l.page.offsetX = gdi.ptlPhysOffset.x;
+  l.page.offsetY = gdi.ptlPhysOffset.y;
+  l.page.landscape = dm.dmOrientation == DMORIENT_LANDSCAPE;
+  l.printableWidth = static_cast<LONG>(gdi.ulHorzRes);
+  l.printableHeight = static_cast<LONG>(gdi.ulVertRes);
+  l.fontPixels = l.page.resolutionY * 11 / 72;  // 11 point
+  return l;
+}
+
+// Splits the job's time between the plug-in and the core as calls cross between them.
+class CallClock {
+ public:
+  explicit CallClock(double* pluginSeconds) : pluginSeconds_(pluginSeconds) {}
+  bool Switch(bool toPlugin) {
+    const auto now = std::chrono::steady_clock::now();
+    if (inPlugin_) *pluginSeconds_ += std::chrono::duration<double>(now - since_).count();
+    since_ = now;
+    const bool was = inPlugin_;
+    inPlugin_ = toPlugin;
+    return was;
+  }
+
+ private:
+  double* pluginSeconds_;
+  bool inPlugin_ = false;
+  std::chrono::steady_clock::time_point since_;
+};
+
+class Owner {
+ public:
+  Owner(CallClock* clock, bool plugin) : clock_(clock), was_(clock->Switch(plugin)) {}
+  ~Owner() { clock_->Switch(was_); }
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+
+ private:
+  CallClock* clock_;
+  bool was_;
+};
+
+class JobRun final : public CoreJob {
+ public:
+  JobRun(const MachineSetup& machine, const JobDescription& job, const JobRunSettings& settings,
+         JobRunResult* result)
+      : machine_(machine),
+        job_(job),
+        settings_(settings),
+        result_(result),
+        clock_(&result->pluginSeconds) {}
+
+  bool Run(std::string* error);
+
+  // CoreJob
+  bool WriteCore(std::string_view bytes, std::string_view part) override {
+    Owner core(&clock_, false);
+    return Emit(FragmentSource::Core, part, reinterpret_cast<const BYTE*>(bytes.data()),
+                bytes.size()) == bytes.size();
+  }
+  bool StartDoc(const WCHAR*, DWORD) override { return !failed_; }
+  bool StartPage() override;
+  bool EndDoc() override;
+  DWORD WriteSpoolBuf(const BYTE* bytes, DWORD size) override {
+    Owner core(&clock_, false);
+    return static_cast<DWORD>(Emit(FragmentSource::RouteC, where_, bytes, size));
+  }
+
+ private:
+  bool Fail(std::string why) {
+    if (error_.empty()) error_ = std::move(why);
+    failed_ = true;
+    return false;
+  }
+  size_t Emit(FragmentSource source, std::string_view where, const BYTE* bytes, size_t size);
+  void Inject(DWORD point);
+  bool DocumentHead();
+  bool MakeStoredSection();
+  bool DrawPage(DWORD index);
+  bool EndPage();
+  template <typename Fn>
+  Fn Hooked(ULONG index) const;
+  // A graphics call through the plug-in's hook table, timed as the plug-in's.
+  template <typename Fn, typename... Args>
+  auto CallHook(Fn fn, Args... args) {
+    Owner plugin(&clock_, true);
+    return fn(args...);
+  }
+
+  const MachineSetup& machine_;
+  const JobDescription& job_;
+  const JobRunSettings& settings_;
+  JobRunResult* result_;
+  CallClock clock_;
+
+  ReferenceCore core_;
+  CoreDevice device_{};
+  DEVMODEW devmode_{};
+  std::vector<BYTE> stored_;
+  GDIINFO gdi_{};
+  DEVINFO devInfo_{};
+  DRVENABLEDATA pluginTable_{};
+  SURFOBJ surface_{};
+  Layout layout_;
+  std::u16string queue_;
+  HANDLE printer_ = nullptr;
+  bool viaPlugin_ = false;
+  bool headWritten_ = false;
+  DWORD page_ = 0;  // pages started
+  DWORD injection_ = 0;
+  std::string_view where_ = "outside a call";
+  bool failed_ = false;
+  std::string error_;
+};
+
+size_t JobRun::Emit(FragmentSource source, std::string_view where, const BYTE* bytes, size_t size) {
+  if (failed_ || size == 0) return failed_ ? 0 : size;
+  const std::uint64_t offset = result_->streamBytes;
+  DWORD written = 0;
+  if (viaPlugin_) {
+    Owner plugin(&clock_, true);
+    const HRESULT hr = core_.plugin()->WritePrinter(&device_.devobj, const_cast<BYTE*>(bytes),
+                                                    static_cast<DWORD>(size), &written);
+    if (FAILED(hr)) {
+      Fail("WritePrinter of the plug-in failed after " + std::to_string(offset) +
+           " bytes: HRESULT " + Hex(hr) + ", last error " + LastErrorText(GetLastError()));
+      return 0;
+    }
+  } else if (!::WritePrinter(printer_, const_cast<BYTE*>(bytes), static_cast<DWORD>(size),
+                             &written) ||
+             written != size) {
+    Fail("WritePrinter failed after " + std::to_string(offset) + " bytes: last error " +
+         LastErrorText(GetLastError()));
+    return 0;
+  }
+  result_->streamBytes += size;
+  if (source == FragmentSource::Core)
+    ++result_->coreParts;
+  else
+    ++result_->pluginFragments;
+  if (settings_.listener)
+    settings_.listener->OnFragment(
+        {source, source == FragmentSource::Core ? 0 : injection_, where, offset, bytes, size});
+  return size;
+}
+
+void JobRun::Inject(DWORD point) {
+  if (failed_) return;
+  injection_ = point;
+  where_ = "Command";
+  DWORD result = 0;
+  Owner plugin(&clock_, true);
+  core_.plugin()->Command(&device_.devobj, point, nullptr, 0, &result);
+  injection_ = 0;
+  where_ = "outside a call";
+}
+
+template <typename Fn>
+Fn JobRun::Hooked(ULONG index) const {
+  for (ULONG i = 0; i < pluginTable_.c && pluginTable_.pdrvfn; ++i)
+    if (pluginTable_.pdrvfn[i].iFunc == index)
+      return reinterpret_cast<Fn>(pluginTable_.pdrvfn[i].pfn);
+  const DRVENABLEDATA* own = CoreEnableData();
+  for (ULONG i = 0; i < own->c; ++i)
+    if (own->pdrvfn[i].iFunc == index) return reinterpret_cast<Fn>(own->pdrvfn[i].pfn);
+  return nullptr;
+}
+
+bool JobRun::DocumentHead() {
+  headWritten_ = true;
+  Inject(PSINJECT_BEGINSTREAM);
+  Inject(PSINJECT_PSADOBE);
+  WriteCore(
+      CoreHeaderComments(
+          {job_.document, platform::Utf8(sim::machine().User().account.user.name), layout_.page}),
+      "header comments");
+  Inject(PSINJECT_COMMENTS);
+  WriteCore("%%EndComments\r\n%%BeginProlog\r\n", "end of comments");
+  WriteCore(CoreProcSet(), "procset");
+  WriteCore("%%EndProlog\r\n%%BeginSetup\r\nKVCore begin\r\n", "begin setup");
+  Inject(PSINJECT_BEGINSETUP);
+  WriteCore(
+      CoreSetup({layout_.page, devmode_.dmCopies, devmode_.dmCollate == 1, devmode_.dmDuplex}),
+      "document setup");
+  Inject(PSINJECT_ENDSETUP);
+  WriteCore("%%EndSetup\r\n", "end setup");
+  return !failed_;
+}
+
+bool JobRun::StartPage() {
+  Owner core(&clock_, false);
+  if (failed_ || (!headWritten_ && !DocumentHead())) return false;
+  ++page_;
+  const std::string n = std::to_string(page_);
+  WriteCore("%%Page: " + n + " " + n + "\r\n%%BeginPageSetup\r\n", "page start");
+  Inject(PSINJECT_BEGINPAGESETUP);
+  WriteCore(DefineNupCall(layout_.page) + CorePageSetup(layout_.fontPixels), "page setup");
+  Inject(PSINJECT_ENDPAGESETUP);
+  WriteCore("%%EndPageSetup\r\n", "end page setup");
+  return !failed_;
+}
+
+bool JobRun::EndPage() {
+  Inject(PSINJECT_SHOWPAGE);
+  WriteCore(std::string(CorePageEnd()) + "%%PageTrailer\r\n", "page end");
+  return !failed_;
+}
+
+bool JobRun::EndDoc() {
+  Owner core(&clock_, false);
+  if (failed_ || (!headWritten_ && !DocumentHead())) return false;
+  WriteCore("%%Trailer\r\n", "trailer");
+  Inject(PSINJECT_TRAILER);
+  WriteCore("pgx_nup 0 ne pgy_nup 0 ne or {showpage} if\r\nend\r\n%%Pages: " +
+                std::to_string(page_) + "\r\n",
+            "trailer");
+  Inject(PSINJECT_EOF);
+  WriteCore("%%EOF\r\n", "end of file");
+  return !failed_;
+}
+
+// One page as an application draws it: page number, the page's text, a frame.
+bool JobRun::DrawPage(DWORD index) {
+  auto startPage = Hooked<PFN_DrvStartPage>(INDEX_DrvStartPage);
+  auto textOut = Hooked<PFN_DrvTextOut>(INDEX_DrvTextOut);
+  auto bitBlt = Hooked<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+  where_ = "DrvStartPage";
+  if (!CallHook(startPage, &surface_))
+    return Fail("DrvStartPage failed on page " + std::to_string(index + 1));
+
+  const LONG w = layout_.printableWidth, h = layout_.printableHeight;
+  const LONG unit = layout_.page.resolutionX / 12;  // a sixth of an inch, halved
+  const LONG lineStep = layout_.fontPixels * 3 / 2;
+  LONG y = unit * 2 + layout_.fontPixels;
+  auto text = [&](const std::u16string& s) {
+    STROBJ str{};
+    str.cGlyphs = static_cast<ULONG>(s.size());
+    str.pwszOrg = const_cast<LPWSTR>(s.c_str());
+    POINTL org{unit * 2, y};
+    str.rclBkGround = {org.x, y - layout_.fontPixels, org.x + static_cast<LONG>(s.size()) * unit,
+                       y};
+    where_ = "DrvTextOut";
+    const bool ok = CallHook(textOut, &surface_, &str, static_cast<FONTOBJ*>(nullptr),
+                             static_cast<CLIPOBJ*>(nullptr), static_cast<RECTL*>(nullptr),
+                             static_cast<RECTL*>(nullptr), static_cast<BRUSHOBJ*>(nullptr),
+                             static_cast<BRUSHOBJ*>(nullptr), &org, MIX{0x0D0D});
+    y += lineStep;
+    return ok;
+  };
+  const std::u16string number = u"Page " + platform::FromUtf8(std::to_string(index + 1)) + u" of " +
+                                platform::FromUtf8(std::to_string(job_.PagesToPrint()));
+  if (!text(number)) return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
+  for (const auto& line : job_.Page(index).lines) {
+    if (y > h - unit * 2) break;
+    if (!text(platform::FromUtf8(line)))
+      return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
+  }
+  // The frame: four thin bars just inside the printable area.
+  const LONG t = std::max<LONG>(1, layout_.page.resolutionX / 150);
+  const RECTL bars[] = {{unit, unit, w - unit, unit + t},
+                        {unit, h - unit - t, w - unit, h - unit},
+                        {unit, unit, unit + t, h - unit},
+                        {w - unit - t, unit, w - unit, h - unit}};
+  BRUSHOBJ black{};
+  where_ = "DrvBitBlt";
+  for (RECTL r : bars) {
+    if (!CallHook(bitBlt, &surface_, static_cast<SURFOBJ*>(nullptr), static_cast<SURFOBJ*>(nullptr),
+                  static_cast<CLIPOBJ*>(nullptr), static_cast<XLATEOBJ*>(nullptr), &r,
+                  static_cast<POINTL*>(nullptr), static_cast<POINTL*>(nullptr), &black,
+                  static_cast<POINTL*>(nullptr), ROP4{0xF0F0}))
+      return Fail("DrvBitBlt failed on page " + std::to_string(index + 1));
+  }
+  where_ = "outside a call";
+  return EndPage();
+}
+
+bool JobRun::MakeStoredSection() {
+  stored_.assign(kStoredSize, 0);
+  if (!job_.privateSection) {
+    result_->storedSectionFrom = "none (the job carries no private section)";
+    return true;
+  }
+  OEMDMPARAM p{};
+  p.cbSize = sizeof p;
+  p.pdriverobj = &device_.devobj;
+  p.hPrinter = printer_;
+  p.hModule = core_.library().handle();
+  p.pPublicDMIn = &devmode_;
+  p.pPublicDMOut = &devmode_;
+  p.pOEMDMOut = stored_.data();
+  p.cbBufSize = kStoredSize;
+  const HRESULT made = core_.plugin()->DevMode(OEMDM_DEFAULT, &p);
+  if (FAILED(made))
+    return Fail("DevMode DEFAULT failed: HRESULT " + Hex(made) + ", last error " +
+                LastErrorText(GetLastError()));
+  result_->storedSectionFrom = "DevMode DEFAULT";
+  if (job_.privateFields.is_null()) return true;
+  kv::devmode::DevModeZLIB holder;
+  bool ok = false;
+  size_t length = 0;
+  BYTE* working = holder.Decompress(stored_.data(), stored_.size(), &ok, &length);
+  if (!ok || !working) return Fail("the stored section from DevMode DEFAULT does not decompress");
+  std::string why;
+  if (!ApplyDevModeJson(job_.privateFields, working, &why)) return Fail("$.private: " + why);
+  std::vector<BYTE> input(kStoredSize, 0);
+  if (!kv::devmode::StoreWorkingForm(working, kv::devmode::kWorkingFormSize, input.data(),
+                                     input.size()))
+    return Fail("$.private: the settings do not fit the stored section");
+  p.pOEMDMIn = input.data();
+  p.cbBufSize = kStoredSize;
+  const HRESULT hr = core_.plugin()->DevMode(OEMDM_VALIDATE, &p);
+  if (FAILED(hr))
+    return Fail("DevMode VALIDATE failed: HRESULT " + Hex(hr) + ", last error " +
+                LastErrorText(GetLastError()));
+  result_->storedSectionFrom = "DevMode DEFAULT, the job's fields, DevMode VALIDATE";
+  return true;
+}
+
+bool JobRun::Run(std::string* error) {
+  auto done = [&](bool ok) {
+    if (!ok) *error = error_;
+    return ok;
+  };
+  {
+    const auto names = sim::machine().PrinterNames();
+    if (names.empty()) return done(Fail("the machine has no print queue"));
+    queue_ = names.front();
+  }
+  if (!core_.Start(settings_.pluginPath)) return done(Fail(core_.error()));
+  core_.services().features() = machine_.features;
+  core_.services().setWriter([this](PDEVOBJ, const BYTE* bytes, DWORD size) {
+    Owner core(&clock_, false);
+    return static_cast<DWORD>(Emit(FragmentSource::RouteAB, where_, bytes, size));
+  });
+  for (const auto& [feature, option] : job_.features) core_.services().features()[feature] = option;
+
+  if (!OpenPrinterW(queue_.c_str(), &printer_, nullptr))
+    return done(Fail("OpenPrinter failed: last error " + LastErrorText(GetLastError())));
+  sim::machine().SetPrinterOutputSink(queue_, [this](const BYTE* bytes, size_t size) {
+    result_->spooledBytes += size;
+    if (settings_.printerOutput) settings_.printerOutput(bytes, size);
+  });
+
+  InitCoreDevice(&device_, this);
+  devmode_ = job_.devmode;
+  {
+    const size_t n = std::min(queue_.size(), static_cast<size_t>(CCHDEVICENAME - 1));
+    std::copy_n(queue_.begin(), n, devmode_.dmDeviceName);
+  }
+  device_.devobj.hPrinter = printer_;
+  device_.devobj.pPublicDM = &devmode_;
+  bool ok = MakeStoredSection();
+  device_.devobj.pOEMDM = job_.privateSection ? stored_.data() : nullptr;
+
+  if (ok) {
+    // The spooler's job, which the plug-in reads at the start of the document.
+    auto guard = sim::machine().lock();
+    sim::JobConfig j;
+    j.machineName = u"\\\\WS-LOCAL";
+    j.userName = sim::machine().User().account.user.name;
+    j.document = platform::FromUtf8(job_.document);
+    j.datatype = job_.emf ? u"NT EMF 1.008" : u"RAW";
+    j.totalPages = job_.PagesToPrint();
+    sim::machine().Spooler().jobs[queue_][job_.jobId] = j;
+  }
+
+  HRESULT hr = S_OK;
+  if (ok) {
+    hr = core_.plugin()->EnableDriver(PRINTER_OEMINTF_VERSION, sizeof pluginTable_, &pluginTable_);
+    if (FAILED(hr)) ok = Fail("EnableDriver failed: HRESULT " + Hex(hr));
+  }
+  bool enabled = false;
+  if (ok) {
+    BuildDeviceInfo(devmode_, queue_, &gdi_, &devInfo_);
+    if (!job_.emf) devInfo_.flGraphicsCaps |= GCAPS_DONTJOURNAL;
+    std::u16string name = queue_;
+    PDEVOEM record = nullptr;
+    SetLastError(0);
+    hr = core_.plugin()->EnablePDEV(&device_.devobj, name.data(), 0, nullptr, sizeof gdi_, &gdi_,
+                                    sizeof devInfo_, &devInfo_, CoreEnableData(), &record);
+    if (FAILED(hr)) {
+      ok = Fail("EnablePDEV failed: HRESULT " + Hex(hr) + ", last error " +
+                LastErrorText(GetLastError()));
+    } else {
+      enabled = true;
+      device_.devobj.pdevOEM = record;
+    }
+  }
+  if (ok) {
+    layout_ = LayoutFrom(devmode_, gdi_);
+    surface_.dhpdev = &device_.devobj;
+    surface_.sizlBitmap = gdi_.szlPhysSize;
+    surface_.iType = 0;
+    // A plug-in that takes empty writes takes the job's output.
+    DWORD written = 0;
+    viaPlugin_ = core_.plugin()->WritePrinter(&device_.devobj, nullptr, 0, &written) == S_OK;
+    result_->throughPluginWritePrinter = viaPlugin_;
+
+    std::u16string docName = platform::FromUtf8(job_.document);
+    where_ = "DrvStartDoc";
+    if (!CallHook(Hooked<PFN_DrvStartDoc>(INDEX_DrvStartDoc), &surface_, docName.data(),
+                  job_.jobId))
+      ok = Fail("DrvStartDoc failed");
+    const DWORD pages = job_.PagesToPrint();
+    for (DWORD i = 0; ok && i < pages; ++i) {
+      ok = DrawPage(i);
+      if (ok && settings_.progress) settings_.progress(i + 1, pages);
+    }
+    if (ok) {
+      where_ = "DrvEndDoc";
+      if (!CallHook(Hooked<PFN_DrvEndDoc>(INDEX_DrvEndDoc), &surface_, FLONG{0}))
+        ok = Fail("DrvEndDoc failed");
+      where_ = "outside a call";
+    }
+    result_->pages = page_;
+  }
+  if (enabled) core_.plugin()->DisablePDEV(&device_.devobj);
+  {
+    auto guard = sim::machine().lock();
+    auto& jobs = sim::machine().Spooler().jobs[queue_];
+    auto it = jobs.find(job_.jobId);
+    if (it != jobs.end()) {
+      it->second.size =
+          static_cast<DWORD>(std::min<std::uint64_t>(result_->spooledBytes, 0xFFFFFFFF));
+      it->second.pagesPrinted = page_;
+    }
+  }
+  sim::machine().SetPrinterOutputSink(queue_, {});
+  ClosePrinter(printer_);
+  printer_ = nullptr;
+  core_.Stop();  // DisableDriver and the final Release
+  return done(ok && !failed_);
+}
+
+}  // namespace
+
+std::string InjectionName(DWORD point) {
+  switch (point) {
+    case PSINJECT_BEGINSTREAM:
+      return "PSINJECT_BEGINSTREAM";
+    case PSINJECT_PSADOBE:
+      return "PSINJECT_PSADOBE";
+    case PSINJECT_COMMENTS:
+      return "PSINJECT_COMMENTS";
+    case PSINJECT_BEGINSETUP:
+      return "PSINJECT_BEGINSETUP";
+    case PSINJECT_ENDSETUP:
+      return "PSINJECT_ENDSETUP";
+    case PSINJECT_TRAILER:
+      return "PSINJECT_TRAILER";
+    case PSINJECT_EOF:
+      return "PSINJECT_EOF";
+    case PSINJECT_BEGINPAGESETUP:
+      return "PSINJECT_BEGINPAGESETUP";
+    case PSINJECT_ENDPAGESETUP:
+      return "PSINJECT_ENDPAGESETUP";
+    case PSINJECT_SHOWPAGE:
+      return "PSINJECT_SHOWPAGE";
+    default:
+      return "injection " + std::to_string(point);
+  }
+}
+
+bool RunJob(const MachineSetup& machine, const JobDescription& job, const JobRunSettings& settings,
+            JobRunResult* result, std::string* error) {
+  *result = JobRunResult{};
+  JobRun run(machine, job, settings, result);
+  return run.Run(error);
+}
+
+}  // namespace host
