@@ -9,31 +9,21 @@
 #include "devmode/devmode_request.h"
 #include "devmode/devmode_zlib.h"
 #include "devmode/layout_defaults.h"
+#include "tests/support/default_record.h"
 
 namespace {
 
 using namespace kv::devmode;
 
-std::vector<BYTE> DefaultRecord() {
-  DEVMODEW dm{};
-  dm.dmOrientation = DMORIENT_PORTRAIT;
-  dm.dmPaperSize = DMPAPER_A4;
-  dm.dmDefaultSource = 15;
-  dm.dmMediaType = 1;
-  std::vector<BYTE> rec(kWorkingFormSize);
-  FillDefaults(rec.data(), {&dm, u"jdoe", 49});
-  return rec;
-}
-
 std::vector<BYTE> StoredRecord() {
-  const auto working = DefaultRecord();
+  const auto working = DefaultWorkingRecord();
   DevModeZLIB holder;
   const BYTE* stored = holder.Compress(working.data(), working.size());
   return {stored, stored + kv::kStoredSectionSize};
 }
 
 void HolderCompress(benchmark::State& state) {
-  const auto working = DefaultRecord();
+  const auto working = DefaultWorkingRecord();
   for (auto _ : state) {
     DevModeZLIB holder;
     benchmark::DoNotOptimize(holder.Compress(working.data(), working.size()));
@@ -42,7 +32,7 @@ void HolderCompress(benchmark::State& state) {
 BENCHMARK(HolderCompress);
 
 void RawDeflate(benchmark::State& state) {
-  const auto working = DefaultRecord();
+  const auto working = DefaultWorkingRecord();
   std::vector<BYTE> out(kStoredDataSize);
   for (auto _ : state) {
     uLongf n = out.size();

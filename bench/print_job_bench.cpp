@@ -15,41 +15,30 @@
 
 namespace {
 
-// The real plug-in once it enables jobs; until then the tests' stand-in, so the core's part
-// can still be measured (the label says which ran).
-bool RunPages(DWORD pages, host::JobRunResult* result, std::string* which) {
+bool RunPages(DWORD pages, host::JobRunResult* result, std::string* error) {
   host::MachineSetup machine;
   host::JobDescription job;
-  std::string error;
-  if (!host::LoadMachineDescriptionFile("", &machine, &error) ||
-      !host::LoadJobDescriptionFile("", &job, &error))
+  if (!host::LoadMachineDescriptionFile("", &machine, error) ||
+      !host::LoadJobDescriptionFile("", &job, error))
     return false;
   job.pageCount = pages;
   host::JobRunSettings settings;
   settings.printerOutput = [](const BYTE*, size_t) {};
-  for (const std::string& path :
-       {host::DefaultPluginPath(), std::string(KVREND_BENCH_STANDIN_PLUGIN)}) {
-    settings.pluginPath = path;
-    if (host::RunJob(machine, job, settings, result, &error)) {
-      *which = path == host::DefaultPluginPath() ? "kvrend01" : "stand-in plug-in";
-      return true;
-    }
-  }
-  return false;
+  settings.pluginPath = host::DefaultPluginPath();
+  return host::RunJob(machine, job, settings, result, error);
 }
 
 void PrintJob10000Pages(benchmark::State& state) {
   host::JobRunResult result;
-  std::string which;
+  std::string error;
   double pluginSeconds = 0;
   for (auto _ : state) {
-    if (!RunPages(10000, &result, &which)) {
-      state.SkipWithError("the job failed");
+    if (!RunPages(10000, &result, &error)) {
+      state.SkipWithError(error.c_str());
       return;
     }
     pluginSeconds += result.pluginSeconds;
   }
-  state.SetLabel(which);
   state.counters["pages"] = result.pages;
   state.counters["bytes_per_page"] = static_cast<double>(result.streamBytes) / result.pages;
   state.counters["page_us"] =
@@ -65,8 +54,8 @@ long PeakKilobytes(DWORD pages) {
   const pid_t child = fork();
   if (child == 0) {
     host::JobRunResult result;
-    std::string which;
-    _exit(RunPages(pages, &result, &which) && result.pages == pages ? 0 : 1);
+    std::string error;
+    _exit(RunPages(pages, &result, &error) && result.pages == pages ? 0 : 1);
   }
   int status = 0;
   rusage usage{};

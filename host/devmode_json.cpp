@@ -95,11 +95,9 @@ std::string NarrowToUtf8(std::string_view s) {
 OrderedJson ShowValue(const BYTE* at, FieldType type, std::uint16_t length) {
   switch (type) {
     case FieldType::U32:
-      return Load<std::uint32_t>(at);
     case FieldType::I32:
-      return Load<std::int32_t>(at);
     case FieldType::I16:
-      return Load<std::int16_t>(at);
+      return LoadInteger(at, type);
     case FieldType::F32:
       return static_cast<double>(Load<float>(at));
     case FieldType::WChar:

@@ -124,16 +124,24 @@ std::int64_t TranslateSource(std::int64_t s, std::int64_t b, const Maps& trays, 
   return m == b ? b : kMediaSourceBase + m;
 }
 
+// The printer the object works on, for the length of one call.
+class ScopedPrinter {
+ public:
+  ScopedPrinter(HANDLE& slot, HANDLE printer) : slot_(slot) { slot_ = printer; }
+  ~ScopedPrinter() { slot_ = nullptr; }
+  ScopedPrinter(const ScopedPrinter&) = delete;
+  ScopedPrinter& operator=(const ScopedPrinter&) = delete;
+
+ private:
+  HANDLE& slot_;
+};
+
 }  // namespace
 
 bool UpgradeSettingsInfo::SaveState(HANDLE printer, DWORD sourceVersion) {
   if (!printer || sourceVersion == 0 || !IsSpoolerProcess()) return false;
   std::lock_guard<std::mutex> guard(lock_);
-  printer_ = printer;
-  struct Forget {
-    HANDLE& h;
-    ~Forget() { h = nullptr; }
-  } forget{printer_};
+  const ScopedPrinter scoped(printer_, printer);
 
   const auto state = ReadDword(printer, kUpgradeInfoKey, u"SaveState");
   if (state && *state == sourceVersion) return false;
@@ -181,11 +189,7 @@ bool UpgradeSettingsInfo::LoadMaps() {
 bool UpgradeSettingsInfo::Remap(HANDLE printer, DEVMODEW* publicOut, BYTE* working) {
   if (!printer || !working) return false;
   std::lock_guard<std::mutex> guard(lock_);
-  printer_ = printer;
-  struct Forget {
-    HANDLE& h;
-    ~Forget() { h = nullptr; }
-  } forget{printer_};
+  const ScopedPrinter scoped(printer_, printer);
 
   const auto state = ReadDword(printer, kUpgradeInfoKey, u"SaveState");
   if (!state || *state != kCurrentVersion) return false;

@@ -186,7 +186,7 @@ bool RunMainPass(EnableJob& job) {
 
   r.smartDuplexSinglePageJob = FeatureIs(dev, u"VXSmartDuplexSinglePageJob", u"TRUE");
   r.smartDuplexOddPageJob =
-      productClass != ProductClass::CanonMfd && FeatureIs(dev, u"VXSmartDuplexOddPageJob", u"TRUE");
+      productClass != ProductClass::CnMfd && FeatureIs(dev, u"VXSmartDuplexOddPageJob", u"TRUE");
   r.shiftMarginsForRotate180 = FeatureIs(dev, u"VXShiftMarginsForOrientRotate180", u"TRUE");
   r.mediaType = pub.dmMediaType;
 

@@ -45,7 +45,7 @@ struct FinishingFeatures {
 inline constexpr FinishingFeatures kFinishingVxMfdPs = {u"JCLSHStaple", u"JCLSHPunching",
                                                         u"JCLSHFolding"};
 inline constexpr FinishingFeatures kFinishingVxMfd = {u"SHStaple", u"SHPunching", u"SHFolding"};
-inline constexpr FinishingFeatures kFinishingCanonMfd = {u"CNStaple", u"CNPunching", u"CNFolding"};
+inline constexpr FinishingFeatures kFinishingCnMfd = {u"CNStaple", u"CNPunching", u"CNFolding"};
 inline constexpr FinishingFeatures kFinishingPlainPs = {u"StapleLocation", u"Punching", u"Folding"};
 inline constexpr FinishingFeatures kFinishingPlain = {u"Stapling", u"Punching", u"Folding"};
 
@@ -66,8 +66,8 @@ constexpr const FinishingFeatures& FinishingFeaturesFor(ProductClass productClas
   switch (productClass) {
     case ProductClass::VxMfd:
       return pdlType == kPdlPostScript ? kFinishingVxMfdPs : kFinishingVxMfd;
-    case ProductClass::CanonMfd:
-      return kFinishingCanonMfd;
+    case ProductClass::CnMfd:
+      return kFinishingCnMfd;
     case ProductClass::Plain:
       break;
   }

@@ -105,14 +105,12 @@ bool JobStorageHeaderDue(InjectionContext& ctx) {
 
 void PsAdobe(InjectionContext& ctx) {
   RefreshInstalledOptions(ctx);
-  if (JobStorageHeaderDue(ctx) && ctx.productClass != ProductClass::CanonMfd)
-    WriteHeaderComments(ctx);
+  if (JobStorageHeaderDue(ctx) && ctx.productClass != ProductClass::CnMfd) WriteHeaderComments(ctx);
 }
 
 void Comments(InjectionContext& ctx) {
   RefreshInstalledOptions(ctx);
-  if (JobStorageHeaderDue(ctx) && ctx.productClass == ProductClass::CanonMfd)
-    WriteHeaderComments(ctx);
+  if (JobStorageHeaderDue(ctx) && ctx.productClass == ProductClass::CnMfd) WriteHeaderComments(ctx);
   WriteNupComment(ctx);
 }
 

@@ -103,7 +103,7 @@ ProductClass GetProductClass(PDEVOBJ pdevobj) {
   const auto value = ReadFeature(pdevobj, u"ProductClass");
   if (!value) return ProductClass::Plain;
   if (platform::EqualsIgnoreCase(*value, u"VXMFD")) return ProductClass::VxMfd;
-  if (platform::EqualsIgnoreCase(*value, u"CanonMFD")) return ProductClass::CanonMfd;
+  if (platform::EqualsIgnoreCase(*value, u"CanonMFD")) return ProductClass::CnMfd;
   return ProductClass::Plain;
 }
 

@@ -46,7 +46,7 @@ bool OptionIsAnyOf(std::u16string_view option, std::span<const std::u16string_vi
 std::optional<uint32_t> MatchFeatureTable(PDEVOBJ pdevobj, std::u16string_view feature,
                                           std::span<const std::u16string_view> keywords);
 
-enum class ProductClass : int { Plain = 0, VxMfd = 1, CanonMfd = 2 };
+enum class ProductClass : int { Plain = 0, VxMfd = 1, CnMfd = 2 };
 ProductClass GetProductClass(PDEVOBJ pdevobj);
 
 // Route A: through the per-job record's service interface; the count the core reports (0

@@ -12,17 +12,7 @@
 
 namespace {
 
-class AppFlagsTest : public SimTest {
- protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    kv::ResetEnvironmentForTesting();
-  }
-  void TearDown() override {
-    kv::ResetEnvironmentForTesting();
-    SimTest::TearDown();
-  }
-};
+using AppFlagsTest = SimTest;
 
 TEST_F(AppFlagsTest, CurrentProcessIsKnownByItsUpperCasedBaseName) {
   struct Case {

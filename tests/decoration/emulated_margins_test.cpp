@@ -8,17 +8,7 @@
 
 namespace {
 
-class EmulatedMarginsTest : public SimTest {
- protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    kv::ResetEnvironmentForTesting();
-  }
-  void TearDown() override {
-    kv::ResetEnvironmentForTesting();
-    SimTest::TearDown();
-  }
-};
+using EmulatedMarginsTest = SimTest;
 
 TEST_F(EmulatedMarginsTest, KeyIsInchesWithTwoDecimals) {
   EXPECT_EQ(kv::EmulatedMarginsKey(2159, 2794), u"8.50x11.00");

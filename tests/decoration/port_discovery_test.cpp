@@ -22,13 +22,8 @@ constexpr const char16_t* k1394 =
 
 class PortDiscoveryTest : public SimTest {
  protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    kv::ResetEnvironmentForTesting();
-  }
   void TearDown() override {
     for (HANDLE h : open_) ClosePrinter(h);
-    kv::ResetEnvironmentForTesting();
     SimTest::TearDown();
   }
   HANDLE Queue(std::u16string port, std::u16string server = u"") {

@@ -22,18 +22,15 @@ class DevModeConcurrencyTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    sim::PrinterConfig config;
-    config.name = u"Office";
-    sim::machine().AddPrinter(config);
+    printer_ = OpenOfficeQueue();
+    ASSERT_NE(printer_, nullptr);
     sim::machine().SetPrinterValue(u"Office", u"VXPresetRoot", u"VXRestrictedUserGuid", REG_SZ,
                                    sim::SzBytes(u"{0B8E2C1D-4F5A-4E3B-9C7D-6A5B4C3D2E1F}"));
     sim::machine().SetProcessImage(u"C:\\Apps\\WINWORD.EXE");
     kv::ResetEnvironmentForTesting();
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, nullptr));
   }
   void TearDown() override {
     ClosePrinter(printer_);
-    kv::ResetEnvironmentForTesting();
     SimTest::TearDown();
   }
 

@@ -12,6 +12,7 @@
 #include "devmode/devmode_request.h"
 #include "devmode/layout_defaults.h"
 #include "diagnostics/allocator.h"
+#include "support/default_record.h"
 #include "support/sim_fixture.h"
 
 namespace {
@@ -22,17 +23,6 @@ std::uint32_t U32At(const BYTE* b, size_t at) {
   std::uint32_t v;
   std::memcpy(&v, b + at, 4);
   return v;
-}
-
-std::vector<BYTE> DefaultRecord() {
-  DEVMODEW dm{};
-  dm.dmOrientation = DMORIENT_PORTRAIT;
-  dm.dmPaperSize = DMPAPER_A4;
-  dm.dmDefaultSource = 15;
-  dm.dmMediaType = 1;
-  std::vector<BYTE> rec(kWorkingFormSize);
-  FillDefaults(rec.data(), {&dm, u"jdoe", 49});
-  return rec;
 }
 
 // A stored form around any zlib stream, built without the holder.
@@ -58,7 +48,7 @@ std::vector<BYTE> Incompressible() {
 class DevModeZlibTest : public SimTest {};
 
 TEST_F(DevModeZlibTest, DefaultRecordSurvivesCompressAndDecompress) {
-  const std::vector<BYTE> working = DefaultRecord();
+  const std::vector<BYTE> working = DefaultWorkingRecord();
   DevModeZLIB holder;
   const BYTE* stored = holder.Compress(working.data(), working.size());
   ASSERT_NE(stored, nullptr);
@@ -88,7 +78,7 @@ TEST_F(DevModeZlibTest, DefaultRecordSurvivesCompressAndDecompress) {
 }
 
 TEST_F(DevModeZlibTest, DamagedOrOverlongStreamsFail) {
-  const std::vector<BYTE> working = DefaultRecord();
+  const std::vector<BYTE> working = DefaultWorkingRecord();
   DevModeZLIB holder;
   std::vector<BYTE> zeroed = StoredAround(working);
   std::memset(zeroed.data() + 12, 0, kStoredDataSize);
@@ -144,7 +134,7 @@ TEST_F(DevModeZlibTest, ShortStreamStillGivesAFullZeroFilledWorkingForm) {
 
 TEST_F(DevModeZlibTest, WorkingFormSectionIsCopiedIntoAFullWorkingForm) {
   // The core holds only 5096 bytes of a working form it was handed.
-  const std::vector<BYTE> working = DefaultRecord();
+  const std::vector<BYTE> working = DefaultWorkingRecord();
   const std::vector<BYTE> section(working.begin(), working.begin() + 5096);
   DevModeZLIB holder;
   bool ok = false;
@@ -173,7 +163,7 @@ TEST_F(DevModeZlibTest, CompressRefusesWhatDoesNotFitAndPassesStoredFormsThrough
   EXPECT_EQ(holder.Compress(noise.data(), noise.size()), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
 
-  const auto stored = StoredAround(DefaultRecord());
+  const auto stored = StoredAround(DefaultWorkingRecord());
   EXPECT_EQ(holder.Compress(stored.data(), stored.size()), stored.data());
   const std::vector<BYTE> other(5096, 0);
   EXPECT_EQ(holder.Compress(other.data(), other.size()), nullptr);
@@ -181,13 +171,13 @@ TEST_F(DevModeZlibTest, CompressRefusesWhatDoesNotFitAndPassesStoredFormsThrough
 }
 
 TEST_F(DevModeZlibTest, FailedCompressionLeavesTheCoreSectionAlone) {
-  std::vector<BYTE> section = StoredAround(DefaultRecord());
+  std::vector<BYTE> section = StoredAround(DefaultWorkingRecord());
   const std::vector<BYTE> before = section;
   const auto noise = Incompressible();
   EXPECT_FALSE(StoreWorkingForm(noise.data(), noise.size(), section.data(), section.size()));
   EXPECT_EQ(section, before);
 
-  std::vector<BYTE> working = DefaultRecord();
+  std::vector<BYTE> working = DefaultWorkingRecord();
   Record(working.data()).Set<"watermarkAngle">(30);
   ASSERT_TRUE(StoreWorkingForm(working.data(), working.size(), section.data(), section.size()));
   DevModeZLIB holder;
@@ -206,7 +196,7 @@ TEST_F(DevModeZlibTest, HolderReleasesItsBuffers) {
   const long before = kv::LiveBlocks(kv::AllocKind::Record);
   {
     DevModeZLIB holder;
-    const auto working = DefaultRecord();
+    const auto working = DefaultWorkingRecord();
     ASSERT_NE(holder.NewWorkingForm(), nullptr);
     ASSERT_NE(holder.Compress(working.data(), working.size()), nullptr);
     // Running it again replaces (and frees) the first stored form.

@@ -39,10 +39,8 @@ class UpgradeSettingsInfoTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    sim::PrinterConfig config;
-    config.name = u"Office";
-    sim::machine().AddPrinter(config);
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, nullptr));
+    printer_ = OpenOfficeQueue();
+    ASSERT_NE(printer_, nullptr);
   }
   void TearDown() override {
     ClosePrinter(printer_);

@@ -74,7 +74,7 @@ TEST_F(FeatureTest, ProductClassAndTableMatch) {
     const char* option;
     kv::ProductClass expected;
   } cases[] = {{"vxmfd", kv::ProductClass::VxMfd},
-               {"CANONMFD", kv::ProductClass::CanonMfd},
+               {"CANONMFD", kv::ProductClass::CnMfd},
                {"Other", kv::ProductClass::Plain}};
   for (const auto& c : cases) {
     Feature("ProductClass", c.option);

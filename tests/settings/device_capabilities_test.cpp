@@ -80,7 +80,7 @@ TEST_F(DeviceCapabilitiesTest, RetriesAsEachQueryAllows) {
     EXPECT_EQ(spooler.capsCalls.size(), c.calls) << c.capability << " " << c.countFailures;
     spooler.capsFailures.clear();
   }
-  EXPECT_EQ(kv::LiveBlocks(kv::AllocKind::Record), 0);
+  EXPECT_EQ(RecordsLeaked(), 0);
 }
 
 TEST_F(DeviceCapabilitiesTest, PortAndDevModeAsEachQueryPasses) {

@@ -11,17 +11,7 @@
 
 namespace {
 
-class EnvironmentConcurrencyTest : public SimTest {
- protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    kv::ResetEnvironmentForTesting();
-  }
-  void TearDown() override {
-    kv::ResetEnvironmentForTesting();
-    SimTest::TearDown();
-  }
-};
+using EnvironmentConcurrencyTest = SimTest;
 
 struct Seen {
   int versionClass = -1;

@@ -16,14 +16,6 @@ constexpr const char16_t* kUserFile = u"C:\\Windows\\vxmnwun.ini";
 
 class EnvironmentTest : public SimTest {
  protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    kv::ResetEnvironmentForTesting();
-  }
-  void TearDown() override {
-    kv::ResetEnvironmentForTesting();
-    SimTest::TearDown();
-  }
   kv::Environment& env() { return kv::TheEnvironment(); }
 
   static void SetWinlogon(const char16_t* value, std::span<const BYTE> data) {
@@ -142,7 +134,7 @@ TEST_F(EnvironmentTest, NetWareOverrideIsRecordedThenCleanedUp) {
   EXPECT_EQ(Entry(u"NWUSERNAME"), u"<none>");
   EXPECT_FALSE(env().ReadNetWareUserName(&name));
   EXPECT_EQ(name, nullptr);
-  EXPECT_EQ(kv::LiveBlocks(kv::AllocKind::Record), 0);
+  EXPECT_EQ(RecordsLeaked(), 0);
   EXPECT_EQ(sim::machine().OpenHandleCount(), 0u);
 }
 
@@ -203,7 +195,7 @@ TEST_F(EnvironmentTest, NoUserNameReleasesTheBuffer) {
   EXPECT_FALSE(env().LookupCurrentUserName(false, &name));
   EXPECT_EQ(name, nullptr);
   EXPECT_EQ(GetLastError(), ERROR_NONE_MAPPED);
-  EXPECT_EQ(kv::LiveBlocks(kv::AllocKind::Record), 0);
+  EXPECT_EQ(RecordsLeaked(), 0);
 }
 
 TEST_F(EnvironmentTest, ProcessKindComparesTheFileNameExactlyAndOnce) {
@@ -255,7 +247,7 @@ TEST_F(EnvironmentTest, IcaSessionNames) {
       sim::machine().RemoveEnvironmentVariable(u"SESSIONNAME");
     EXPECT_EQ(env().IsIcaSession(), c.ica) << (c.session ? std::u16string(c.session).size() : 99);
   }
-  EXPECT_EQ(kv::LiveBlocks(kv::AllocKind::Record), 0);
+  EXPECT_EQ(RecordsLeaked(), 0);
 }
 
 }  // namespace

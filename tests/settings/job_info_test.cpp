@@ -62,7 +62,7 @@ TEST_F(JobInfoTest, GrowingAStringMovesEveryMemberWithTheBlock) {
   EXPECT_EQ(info, grown);
   EXPECT_EQ(Text(info->pDocument), u"Memo");
   Free(&info);
-  EXPECT_EQ(kv::LiveBlocks(kv::AllocKind::Record), 0);
+  EXPECT_EQ(RecordsLeaked(), 0);
 }
 
 TEST_F(JobInfoTest, RecordedNetWareNameReplacesTheUser) {
@@ -136,7 +136,7 @@ TEST_F(JobInfoTest, JobFacts) {
   }
   EXPECT_TRUE(CVXCommon::IsJobFromOtherMachine(printer_, 99));
   EXPECT_FALSE(CVXCommon::IsRawOrTextJob(printer_, 99));
-  EXPECT_EQ(kv::LiveBlocks(kv::AllocKind::Record), 0);
+  EXPECT_EQ(RecordsLeaked(), 0);
 }
 
 TEST_F(JobInfoTest, SetJobInfoLeavesThePositionAlone) {

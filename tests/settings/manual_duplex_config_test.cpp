@@ -11,17 +11,7 @@
 
 namespace {
 
-class ManualDuplexConfigTest : public SimTest {
- protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    kv::ResetEnvironmentForTesting();
-  }
-  void TearDown() override {
-    kv::ResetEnvironmentForTesting();
-    SimTest::TearDown();
-  }
-};
+using ManualDuplexConfigTest = SimTest;
 
 TEST_F(ManualDuplexConfigTest, XmlExtensionInAnyCaseIsUsedAndOthersAreNot) {
   EXPECT_TRUE(kv::NamesXmlFile(u"kvhelper.xml", kv::XmlNameRule::EndsWith));

@@ -37,7 +37,7 @@ TEST_F(TextFormsTest, NarrowAndWideInTheSystemCodePageAndUtf8) {
   EXPECT_STREQ(sjis, "\x93\xFA");
   Free(sjis);
   EXPECT_EQ(CVXCommon::ToNarrow(nullptr, kv::CP_ACP), nullptr);
-  EXPECT_EQ(kv::LiveBlocks(kv::AllocKind::Record), 0);
+  EXPECT_EQ(RecordsLeaked(), 0);
 }
 
 TEST_F(TextFormsTest, FileNameOfPath) {

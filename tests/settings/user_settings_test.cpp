@@ -116,7 +116,7 @@ TEST_F(UserSettingsTest, AppNameAndJobStorageDialogFlag) {
   EXPECT_FALSE(created);
   EXPECT_EQ(bytes[0], 0);  // the user's choice stays
   Release(bytes);
-  EXPECT_EQ(kv::LiveBlocks(kv::AllocKind::Record), 0);
+  EXPECT_EQ(RecordsLeaked(), 0);
 }
 
 TEST_F(UserSettingsTest, CachedValuesSearchTheFourStoresInOrder) {
@@ -146,7 +146,7 @@ TEST_F(UserSettingsTest, CachedValuesSearchTheFourStoresInOrder) {
       DeletePrinterDataW(printer_, u"V");
   }
   EXPECT_EQ(sim::machine().OpenHandleCount(), 1u);
-  EXPECT_EQ(kv::LiveBlocks(kv::AllocKind::Record), 0);
+  EXPECT_EQ(RecordsLeaked(), 0);
 }
 
 TEST_F(UserSettingsTest, CachedTextWithoutTerminatorComesBackTerminated) {

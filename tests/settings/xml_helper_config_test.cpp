@@ -25,14 +25,6 @@ const std::u16string kPath = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KV
 
 class XmlHelperConfigTest : public SimTest {
  protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    kv::ResetEnvironmentForTesting();
-  }
-  void TearDown() override {
-    kv::ResetEnvironmentForTesting();
-    SimTest::TearDown();
-  }
   void Put(const char* fixture) { sim::machine().PutFile(kPath, Fixture(fixture)); }
 };
 

@@ -24,11 +24,8 @@ class DevModeRequestFixture : public Base {
  protected:
   void SetUp() override {
     Base::SetUp();
-    sim::PrinterConfig config;
-    config.name = u"Office";
-    config.portName = u"IP_10.0.0.5";
-    sim::machine().AddPrinter(config);
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, nullptr));
+    printer_ = OpenOfficeQueue(u"IP_10.0.0.5");
+    ASSERT_NE(printer_, nullptr);
     sim::machine().User().account.user = {u"amy", u"OFFICE", u"S-1-5-21-7-7-7-1002"};
     pubIn_ = host::DefaultPublicDevMode();
     pubOut_ = pubIn_;
@@ -119,14 +116,6 @@ class DevModePluginTest : public DevModeRequestFixture<PluginTest> {
 
 class DevModeLibraryTest : public DevModeRequestFixture<SimTest> {
  protected:
-  void SetUp() override {
-    DevModeRequestFixture<SimTest>::SetUp();
-    kv::ResetEnvironmentForTesting();
-  }
-  void TearDown() override {
-    kv::ResetEnvironmentForTesting();
-    DevModeRequestFixture<SimTest>::TearDown();
-  }
   // Runs the process's facts afresh for an executable.
   void RunAs(std::u16string_view image) {
     sim::machine().SetProcessImage(image);

@@ -21,11 +21,8 @@ class JobTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    sim::PrinterConfig config;
-    config.name = u"Office";
-    config.portName = u"LPT1:";
-    sim::machine().AddPrinter(config);
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, nullptr));
+    printer_ = OpenOfficeQueue(u"LPT1:");
+    ASSERT_NE(printer_, nullptr);
     pub_.dmSize = sizeof(DEVMODEW);
     pub_.dmOrientation = 1;
     pub_.dmDuplex = 1;

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "diagnostics/allocator.h"
 #include "platform/last_error.h"
 #include "platform/sim/machine.h"
+#include "platform/spooler.h"
 #include "settings/environment.h"
 
 inline constexpr DWORD kSentinel = 0xdeadbeef;
@@ -15,9 +19,26 @@ class SimTest : public ::testing::Test {
   void SetUp() override {
     sim::machine().Reset();
     kv::ResetEnvironmentForTesting();
+    recordsAtStart_ = kv::LiveBlocks(kv::AllocKind::Record);
   }
   void TearDown() override {
     sim::machine().Reset();
     kv::ResetEnvironmentForTesting();
   }
+  // Record blocks this test still holds: earlier tests in the process may keep their own.
+  long RecordsLeaked() const { return kv::LiveBlocks(kv::AllocKind::Record) - recordsAtStart_; }
+
+ private:
+  long recordsAtStart_ = 0;
 };
+
+// Adds the queue "Office" most tests print to (an empty port keeps the machine's default) and
+// opens it; null when it cannot be opened.
+inline HANDLE OpenOfficeQueue(std::u16string port = {}) {
+  sim::PrinterConfig config;
+  config.name = u"Office";
+  if (!port.empty()) config.portName = std::move(port);
+  sim::machine().AddPrinter(config);
+  HANDLE printer = nullptr;
+  return OpenPrinterW(u"Office", &printer, nullptr) ? printer : nullptr;
+}
