@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sim/machine.h"
@@ -12,11 +15,38 @@ namespace platform {
 
 namespace {
 
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// Converters stay open for the thread's life: opening one loads and closing the last one unloads
+// the library's conversion modules, which costs far more than a conversion.
+class Converters {
+ public:
+  Converters() = default;
+  Converters(const Converters&) = delete;
+  Converters& operator=(const Converters&) = delete;
+  ~Converters() {
+    for (auto& [names, cd] : open_)
+      if (cd != kNoConverter) iconv_close(cd);
+  }
+  // A converter in its initial state, or kNoConverter when iconv knows no such pair.
+  iconv_t Get(const char* from, const char* to) {
+    auto [it, added] = open_.try_emplace({from, to}, kNoConverter);
+    if (added) it->second = iconv_open(to, from);
+    if (it->second != kNoConverter) iconv(it->second, nullptr, nullptr, nullptr, nullptr);
+    return it->second;
+  }
+
+ private:
+  std::map<std::pair<std::string, std::string>, iconv_t> open_;
+};
+
 // Runs iconv over the whole input, replacing what cannot be converted one unit at a time.
 std::string Convert(const char* from, const char* to, const char* in, size_t inSize,
                     std::string_view replacement, size_t unit) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
+  if (inSize == 0) return std::string();
+  thread_local Converters converters;
+  iconv_t cd = converters.Get(from, to);
+  if (cd == kNoConverter) return std::string();
   std::string out;
   std::vector<char> chunk(4096);
   char* src = const_cast<char*>(in);
@@ -36,7 +66,6 @@ std::string Convert(const char* from, const char* to, const char* in, size_t inS
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  iconv_close(cd);
   return out;
 }
 
