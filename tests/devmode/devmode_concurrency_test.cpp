@@ -18,22 +18,15 @@ namespace {
 using Bytes = std::vector<BYTE>;
 using kv::devmode::Record;
 
-class DevModeConcurrencyTest : public SimTest {
+class DevModeConcurrencyTest : public OfficeQueueTest {
  protected:
   void SetUp() override {
-    SimTest::SetUp();
-    printer_ = OpenOfficeQueue();
-    ASSERT_NE(printer_, nullptr);
+    OfficeQueueTest::SetUp();
     sim::machine().SetPrinterValue(u"Office", u"VXPresetRoot", u"VXRestrictedUserGuid", REG_SZ,
                                    sim::SzBytes(u"{0B8E2C1D-4F5A-4E3B-9C7D-6A5B4C3D2E1F}"));
     sim::machine().SetProcessImage(u"C:\\Apps\\WINWORD.EXE");
     kv::ResetEnvironmentForTesting();
   }
-  void TearDown() override {
-    ClosePrinter(printer_);
-    SimTest::TearDown();
-  }
-
   static DEVMODEW Public(int variant) {
     DEVMODEW dm{};
     dm.dmSize = sizeof dm;
@@ -67,8 +60,6 @@ class DevModeConcurrencyTest : public SimTest {
     std::memcpy(out.data() + 5096, &pubOut, sizeof pubOut);
     return out;
   }
-
-  HANDLE printer_ = nullptr;
 };
 
 TEST_F(DevModeConcurrencyTest, EightThreadsAnswerAsOneDoes) {

@@ -35,18 +35,8 @@ std::vector<BYTE> Legacy(const std::vector<ListEntry>& entries) {
   return out;
 }
 
-class UpgradeSettingsInfoTest : public SimTest {
+class UpgradeSettingsInfoTest : public OfficeQueueTest {
  protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    printer_ = OpenOfficeQueue();
-    ASSERT_NE(printer_, nullptr);
-  }
-  void TearDown() override {
-    ClosePrinter(printer_);
-    SimTest::TearDown();
-  }
-
   void Set(const char16_t* key, const char16_t* name, DWORD type, const std::vector<BYTE>& data) {
     sim::machine().SetPrinterValue(u"Office", key, name, type, data);
   }
@@ -66,8 +56,6 @@ class UpgradeSettingsInfoTest : public SimTest {
     Set(key, (p + u"Indices").c_str(), REG_BINARY, IndexBytes(entries));
     Set(key, (p + u"Names").c_str(), REG_MULTI_SZ, NameBytes(entries));
   }
-
-  HANDLE printer_ = nullptr;
 };
 
 TEST_F(UpgradeSettingsInfoTest, SpoolerProcessIsKnownByItsImageName) {

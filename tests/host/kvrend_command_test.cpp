@@ -1,28 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
+#include "support/command_run.h"
+
 namespace {
-
-struct CommandRun {
-  int status;
-  std::string out;
-};
-
-CommandRun Kvrend(const std::string& args) {
-  const std::string command = KVREND_BIN_DIR "/kvrend " + args + " 2>&1";
-  CommandRun run{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0) run.out.append(chunk, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
 
 TEST(KvrendCommand, InfoShowsSignatureVersionsAndHooks) {
   const CommandRun run = Kvrend("info");

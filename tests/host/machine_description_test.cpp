@@ -22,6 +22,7 @@
 #include "platform/text_codec.h"
 #include "platform/user.h"
 #include "settings/vx_common.h"
+#include "support/command_run.h"
 #include "support/sim_fixture.h"
 
 namespace {
@@ -379,23 +380,17 @@ TEST(MachineCommandTest, CheckReportsThePath) {
     int status;
     std::string output;
   } cases[] = {
-      {"machine check --machine " + file + " 2>&1", 1, "$.queue.attributes: expected an"},
-      {"machine check --queue " + file + " 2>&1", 1, "$.queue.attributes: expected an"},
-      {"machine check 2>&1", 0, "queue:    KV LaserPrint 4250 PS on port IP_192.168.10.25"},
-      {"machine check 2>&1", 0, "spoolsv.exe (Print spooler service) on platform 10.0.19045"},
-      {"machine frobnicate 2>&1", 2, "expected 'check' or 'show'"},
-      {"machine check a b 2>&1", 2, "unexpected argument 'b'"},
+      {"machine check --machine " + file + "", 1, "$.queue.attributes: expected an"},
+      {"machine check --queue " + file + "", 1, "$.queue.attributes: expected an"},
+      {"machine check", 0, "queue:    KV LaserPrint 4250 PS on port IP_192.168.10.25"},
+      {"machine check", 0, "spoolsv.exe (Print spooler service) on platform 10.0.19045"},
+      {"machine frobnicate", 2, "expected 'check' or 'show'"},
+      {"machine check a b", 2, "unexpected argument 'b'"},
   };
   for (const auto& c : cases) {
-    FILE* p = popen((std::string(KVREND_BIN_DIR) + "/kvrend " + c.args).c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char chunk[256];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), p)) > 0) out.append(chunk, n);
-    const int status = pclose(p);
-    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args;
-    EXPECT_NE(out.find(c.output), std::string::npos) << c.args << "\n" << out;
+    const CommandRun run = Kvrend(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_NE(run.out.find(c.output), std::string::npos) << c.args << "\n" << run.out;
   }
 }
 

@@ -10,25 +10,9 @@
 
 #include "host/core_document.h"
 #include "host/job_description.h"
+#include "support/command_run.h"
 
 namespace {
-
-struct CommandRun {
-  int status;
-  std::string out;
-};
-
-CommandRun Shell(const std::string& command) {
-  CommandRun run{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0) run.out.append(chunk, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
 
 const std::string kKvrend = KVREND_BIN_DIR "/kvrend";
 const std::string kStandIn = KVREND_BIN_DIR "/libkvfakeplugin.so";

@@ -48,19 +48,7 @@ std::vector<BYTE> Probe(const Call& call, DWORD expectReturned) {
   return exact;
 }
 
-class SpoolerQueueTest : public SimTest {
- protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    printer_ = OpenOfficeQueue();
-    ASSERT_NE(printer_, nullptr);
-  }
-  void TearDown() override {
-    ClosePrinter(printer_);
-    SimTest::TearDown();
-  }
-  HANDLE printer_ = nullptr;
-};
+using SpoolerQueueTest = OfficeQueueTest;
 
 TEST_F(SpoolerQueueTest, FormsInThousandthsOfAMillimetre) {
   sim::machine().Spooler().forms = {

@@ -42,3 +42,18 @@ inline HANDLE OpenOfficeQueue(std::u16string port = {}) {
   HANDLE printer = nullptr;
   return OpenPrinterW(u"Office", &printer, nullptr) ? printer : nullptr;
 }
+
+// A fresh machine with the queue "Office" open for the test.
+class OfficeQueueTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    printer_ = OpenOfficeQueue();
+    ASSERT_NE(printer_, nullptr);
+  }
+  void TearDown() override {
+    if (printer_) ClosePrinter(printer_);
+    SimTest::TearDown();
+  }
+  HANDLE printer_ = nullptr;
+};
