@@ -13,6 +13,7 @@
 #include "devmode/devmode_zlib.h"
 #include "host/commands.h"
 #include "host/devmode_json.h"
+#include "host/input_file.h"
 #include "host/machine_description.h"
 #include "host/public_devmode_json.h"
 #include "host/reference_core.h"
@@ -39,29 +40,22 @@ std::string Shown(const std::string& path) {
 }
 
 std::optional<std::vector<BYTE>> ReadInput(const std::string& path) {
-  FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (!f) {
-    Error("cannot open " + path + ": " + std::strerror(errno));
-    return std::nullopt;
+  InputFailure failure;
+  const auto data = ReadInputFile(path, kLargestInput, &failure);
+  if (data) return std::vector<BYTE>(data->begin(), data->end());
+  switch (failure.kind) {
+    case InputFailure::Open:
+      Error("cannot open " + path + ": " + failure.reason);
+      break;
+    case InputFailure::Read:
+      Error("cannot read " + Shown(path));
+      break;
+    case InputFailure::TooLarge:
+      Error(Shown(path) + ": larger than " + SizeText(kLargestInput) +
+            ", not a private DEVMODE record");
+      break;
   }
-  std::vector<BYTE> data;
-  BYTE chunk[8192];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    data.insert(data.end(), chunk, chunk + n);
-    if (data.size() > kLargestInput) break;
-  }
-  const bool failed = std::ferror(f);
-  if (f != stdin) std::fclose(f);
-  if (failed) {
-    Error("cannot read " + Shown(path));
-    return std::nullopt;
-  }
-  if (data.size() > kLargestInput) {
-    Error(Shown(path) + ": larger than 1 MiB, not a private DEVMODE record");
-    return std::nullopt;
-  }
-  return data;
+  return std::nullopt;
 }
 
 bool WriteOutput(const std::string& path, const BYTE* data, size_t size) {

@@ -1,15 +1,14 @@
 #include "host/job_description.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 #include "devmode/devmode_request.h"
 #include "host/core_document.h"
 #include "host/default_job.h"
+#include "host/input_file.h"
 #include "host/public_devmode_json.h"
 #include "platform/text_codec.h"
 
@@ -280,18 +279,9 @@ bool ParseJobDescription(std::string_view text, JobDescription* job, std::string
 
 bool LoadJobDescriptionFile(const std::string& path, JobDescription* job, std::string* error) {
   if (path.empty()) return ParseJobDescription(DefaultJobDescription(), job, error);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot be read";
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  if (text.str().size() > (64u << 20)) {
-    *error = path + ": larger than 64 MiB";
-    return false;
-  }
-  if (!ParseJobDescription(text.str(), job, error)) {
+  const auto text = ReadDescriptionFile(path, kLargestDescription, error);
+  if (!text) return false;
+  if (!ParseJobDescription(*text, job, error)) {
     *error = path + ": " + *error;
     return false;
   }

@@ -6,16 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "host/default_machine.h"
+#include "host/input_file.h"
 #include "platform/device_capabilities.h"
 #include "platform/devmode_public.h"
 #include "platform/files.h"
@@ -1061,11 +1060,10 @@ Json ShowFiles(const MachineSetup&) {
       else
         windows += "\\" + part.string();
     }
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
+    InputFailure failure;
+    const std::string content =
+        ReadInputFile(file.string(), kLargestDescription, &failure).value_or(std::string());
     Json entry = {{"path", windows}};
-    const std::string content = bytes.str();
     if (IsUtf8(content))
       entry["text"] = content;
     else
@@ -1213,7 +1211,7 @@ bool LoadMachineDescription(std::string_view text, MachineSetup* setup, std::str
   Json doc;
   try {
     doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     *error = std::string("$: not valid JSON: ") + e.what();
     return false;
   }
@@ -1235,14 +1233,9 @@ bool LoadMachineDescription(std::string_view text, MachineSetup* setup, std::str
 
 bool LoadMachineDescriptionFile(const std::string& path, MachineSetup* setup, std::string* error) {
   if (path.empty()) return LoadMachineDescription(DefaultMachineDescription(), setup, error);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot be read";
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!LoadMachineDescription(text.str(), setup, error)) {
+  const auto text = ReadDescriptionFile(path, kLargestDescription, error);
+  if (!text) return false;
+  if (!LoadMachineDescription(*text, setup, error)) {
     *error = path + ": " + *error;
     return false;
   }

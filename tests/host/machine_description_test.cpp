@@ -301,6 +301,7 @@ TEST_F(MachineDescriptionTest, MistakesNameTheirPath) {
           {"family": "AF_INET", "address": "10.0.0.1", "name": "b"}]})",
        "$.hostNames[1]: this address is given twice"},
       {R"({"queue": )", "$: not valid JSON"},
+      {R"({"queue": 1e400})", "$: not valid JSON"},
       {R"([1, 2])", "$: expected an object"},
   };
   for (const auto& c : cases) {
@@ -380,8 +381,8 @@ TEST(MachineCommandTest, CheckReportsThePath) {
     int status;
     std::string output;
   } cases[] = {
-      {"machine check --machine " + file + "", 1, "$.queue.attributes: expected an"},
-      {"machine check --queue " + file + "", 1, "$.queue.attributes: expected an"},
+      {"machine check --machine " + file, 1, "$.queue.attributes: expected an"},
+      {"machine check --queue " + file, 1, "$.queue.attributes: expected an"},
       {"machine check", 0, "queue:    KV LaserPrint 4250 PS on port IP_192.168.10.25"},
       {"machine check", 0, "spoolsv.exe (Print spooler service) on platform 10.0.19045"},
       {"machine frobnicate", 2, "expected 'check' or 'show'"},

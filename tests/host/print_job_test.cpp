@@ -307,6 +307,7 @@ TEST(PrintJob, UsageAndInputErrors) {
       {"print --job", 2, "unknown argument '--job'"},
       {"print --job " + bad, 1, bad + ": $.pages[0].lines: expected an array"},
       {"print --job /nonexistent/job.json", 1, "/nonexistent/job.json: cannot be read"},
+      {"print --job /dev/zero", 1, "/dev/zero: larger than 64 MiB"},
       {"print --help", 0, "usage: kvrend print"},
   };
   for (const auto& c : cases) {
