@@ -44,7 +44,7 @@ std::optional<std::string> ReadDescriptionFile(const std::string& path, size_t l
   auto text = ReadInputFile(path, limit, &failure);
   if (!text)
     *error = path + (failure.kind == InputFailure::TooLarge ? ": larger than " + SizeText(limit)
-                                                             : std::string(": cannot be read"));
+                                                            : std::string(": cannot be read"));
   return text;
 }
 

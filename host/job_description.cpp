@@ -9,6 +9,7 @@
 #include "host/core_document.h"
 #include "host/default_job.h"
 #include "host/input_file.h"
+#include "host/json_node.h"
 #include "host/public_devmode_json.h"
 #include "platform/text_codec.h"
 
@@ -25,67 +26,31 @@ constexpr size_t kMaxLineBytes = 1000;
 constexpr size_t kMaxDocumentChars = 255;
 constexpr DWORD kMaxPageCount = 10000000;
 
-struct JobError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-class Node {
+// A job description value, with the readers jobs need.
+class Node : public JsonNode<Json, Node> {
  public:
-  Node(const Json& value, std::string path) : value_(value), path_(std::move(path)) {}
-  const Json& value() const { return value_; }
-  [[noreturn]] void Fail(const std::string& message) const {
-    throw JobError(path_ + ": " + message);
-  }
-  void ExpectObject(const std::vector<std::string>& allowed) const {
-    if (!value_.is_object()) Fail("expected an object");
-    for (const auto& [key, v] : value_.items())
-      if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
-        Child(key).Fail("unknown key");
-  }
-  std::optional<Node> Field(const std::string& key) const {
-    if (!value_.contains(key)) return std::nullopt;
-    return Child(key);
-  }
-  // A missing key reads as null, so a path can be named for a member left out.
-  Node Child(const std::string& key) const {
-    static const Json kAbsent;
-    const auto it = value_.is_object() ? value_.find(key) : value_.end();
-    return Node(it != value_.end() ? *it : kAbsent, path_ + "." + key);
-  }
-  Node Item(size_t i) const { return Node(value_[i], path_ + "[" + std::to_string(i) + "]"); }
-  const Json::array_t& Array() const {
-    if (!value_.is_array()) Fail("expected an array");
-    return value_.get_ref<const Json::array_t&>();
-  }
+  using JsonNode::JsonNode;
+
   std::string Text(size_t maxBytes) const {
-    if (!value_.is_string()) Fail("expected a string");
-    const auto& s = value_.get_ref<const std::string&>();
+    std::string s = Utf8();
     if (s.size() > maxBytes) Fail("longer than " + std::to_string(maxBytes) + " bytes");
     return s;
   }
   long long Integer(long long lo, long long hi) const {
-    if (!value_.is_number_integer()) Fail("expected an integer");
+    if (!value().is_number_integer()) Fail("expected an integer");
     long long v = 0;
-    if (value_.is_number_unsigned()) {
-      const auto u = value_.get<unsigned long long>();
+    if (value().is_number_unsigned()) {
+      const auto u = value().get<unsigned long long>();
       if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
         Fail("out of range");
       v = static_cast<long long>(u);
     } else {
-      v = value_.get<long long>();
+      v = value().get<long long>();
     }
     if (v < lo || v > hi)
       Fail("expected a number from " + std::to_string(lo) + " to " + std::to_string(hi));
     return v;
   }
-  bool Boolean() const {
-    if (!value_.is_boolean()) Fail("expected true or false");
-    return value_.get<bool>();
-  }
-
- private:
-  const Json& value_;
-  std::string path_;
 };
 
 struct Paper {
@@ -188,7 +153,7 @@ void Parse(const Node& root, JobDescription* job) {
     job->devmode.dmFields |= DM_COPIES;
   }
   if (auto f = root.Field("collate")) {
-    job->devmode.dmCollate = f->Boolean() ? 1 : 0;
+    job->devmode.dmCollate = f->Bool() ? 1 : 0;
     job->devmode.dmFields |= DM_COLLATE;
   }
   if (auto f = root.Field("pages")) {
@@ -270,7 +235,7 @@ bool ParseJobDescription(std::string_view text, JobDescription* job, std::string
   }
   try {
     Parse(Node(doc, "$"), job);
-  } catch (const JobError& e) {
+  } catch (const JsonPathError& e) {
     *error = e.what();
     return false;
   }

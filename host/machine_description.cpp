@@ -15,6 +15,7 @@
 
 #include "host/default_machine.h"
 #include "host/input_file.h"
+#include "host/json_node.h"
 #include "platform/device_capabilities.h"
 #include "platform/devmode_public.h"
 #include "platform/files.h"
@@ -28,10 +29,6 @@ namespace host {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-struct DescriptionError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // What the platform bounds about a value. Containers pass their rule on to keys and items.
 struct Rule {
@@ -47,49 +44,11 @@ struct NumberName {
   DWORD value;
 };
 
-// A JSON value with the path that leads to it, for error messages.
-class Node {
+// A description value, with the platform's typed readers.
+class Node : public JsonNode<Json, Node> {
  public:
-  Node(const Json& value, std::string path) : value_(value), path_(std::move(path)) {}
-  const Json& value() const { return value_; }
-  const std::string& path() const { return path_; }
+  using JsonNode::JsonNode;
 
-  [[noreturn]] void Fail(const std::string& message) const {
-    throw DescriptionError(path_ + ": " + message);
-  }
-
-  // An object whose keys are all among allowed.
-  void ExpectObject(const std::vector<std::string>& allowed) const {
-    if (!value_.is_object()) Fail("expected an object");
-    for (const auto& [key, v] : value_.items())
-      if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
-        Child(key).Fail("unknown key");
-  }
-  const Json::array_t& Array() const {
-    if (!value_.is_array()) Fail("expected an array");
-    return value_.get_ref<const Json::array_t&>();
-  }
-  std::optional<Node> Field(const std::string& key) const {
-    if (!value_.contains(key)) return std::nullopt;
-    return Child(key);
-  }
-  Node Required(const std::string& key) const {
-    if (!value_.contains(key)) Fail("missing key \"" + key + "\"");
-    return Child(key);
-  }
-  Node Item(size_t i) const { return Node(value_[i], path_ + "[" + std::to_string(i) + "]"); }
-  // Keys that are not plain names (paths, empty server names) are quoted.
-  Node Child(const std::string& key) const {
-    const bool plain = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
-      return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-    });
-    return Node(value_[key], path_ + (plain ? "." + key : "[" + Json(key).dump() + "]"));
-  }
-
-  std::string Utf8() const {
-    if (!value_.is_string()) Fail("expected a string");
-    return value_.get<std::string>();
-  }
   std::u16string Text() const { return platform::FromUtf8(Utf8()); }
   std::u16string Text(const Rule& rule) const {
     std::u16string text = Text();
@@ -100,38 +59,30 @@ class Node {
       Fail("expected a full path (C:\\...)");
     return text;
   }
-  bool Bool() const {
-    if (!value_.is_boolean()) Fail("expected true or false");
-    return value_.get<bool>();
-  }
   ULONGLONG Unsigned(ULONGLONG max, const char* what) const {
-    if (!value_.is_number_unsigned() || value_.get<ULONGLONG>() > max)
+    if (!value().is_number_unsigned() || value().get<ULONGLONG>() > max)
       Fail(std::string("expected ") + what);
-    return value_.get<ULONGLONG>();
+    return value().get<ULONGLONG>();
   }
   DWORD Dword() const {
     return static_cast<DWORD>(Unsigned(0xFFFFFFFFull, "an unsigned 32-bit number"));
   }
   LONG Long() const {
-    const bool fits = value_.is_number_unsigned()
-                          ? value_.get<ULONGLONG>() <= 0x7FFFFFFFull
-                          : value_.is_number_integer() && value_.get<LONGLONG>() >= -0x80000000LL &&
-                                value_.get<LONGLONG>() <= 0x7FFFFFFFLL;
+    const bool fits = value().is_number_unsigned() ? value().get<ULONGLONG>() <= 0x7FFFFFFFull
+                                                   : value().is_number_integer() &&
+                                                         value().get<LONGLONG>() >= -0x80000000LL &&
+                                                         value().get<LONGLONG>() <= 0x7FFFFFFFLL;
     if (!fits) Fail("expected a signed 32-bit number");
-    return static_cast<LONG>(value_.get<LONGLONG>());
+    return static_cast<LONG>(value().get<LONGLONG>());
   }
   // One of the names, or a number for a value the table does not name.
   DWORD Named(std::span<const NumberName> names, const char* what) const {
-    if (value_.is_number()) return Dword();
+    if (value().is_number()) return Dword();
     const std::string name = Utf8();
     for (const auto& n : names)
       if (name == n.name) return n.value;
     Fail(std::string("unknown ") + what + " \"" + name + "\"");
   }
-
- private:
-  const Json& value_;
-  std::string path_;
 };
 
 std::string Utf8(std::u16string_view text) {
@@ -1222,7 +1173,7 @@ bool LoadMachineDescription(std::string_view text, MachineSetup* setup, std::str
     root.ExpectObject(keys);
     for (const auto& s : kSections)
       if (const auto node = root.Field(s.key)) s.load(*node, setup);
-  } catch (const DescriptionError& e) {
+  } catch (const JsonPathError& e) {
     *error = e.what();
     sim::machine().Reset();
     *setup = MachineSetup{};
