@@ -197,7 +197,8 @@ std::string_view CorePageEnd() {
 }
 
 std::string CoreTrailer(unsigned pages) {
-  return "%%Trailer\r\nend\r\n%%Pages: " + std::to_string(pages) + "\r\n";
+  return "pgx_nup 0 ne pgy_nup 0 ne or {showpage} if\r\nend\r\n%%Pages: " + std::to_string(pages) +
+         "\r\n";
 }
 
 }  // namespace host

@@ -65,7 +65,8 @@ std::string CorePageSetup(int fontPixels);
 // After the plug-in's showpage fragment: ends the page.
 std::string_view CorePageEnd();
 
-// "%%Trailer" onwards, without "%%EOF".
+// After "%%Trailer" and the plug-in's trailer fragment: shows a sheet that N-up left partly
+// filled, ends the procedure set's dictionary and gives the page count.
 std::string CoreTrailer(unsigned pages);
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/core_graphics.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "host/core_document.h"
@@ -179,21 +180,44 @@ CoreDevice* CoreDeviceOf(SURFOBJ* surface) {
   return surface ? CoreDeviceOf(static_cast<PDEVOBJ>(surface->dhpdev)) : nullptr;
 }
 
+namespace {
+
+// The ten functions, by index and name: the core's table and the names it reports.
+struct CoreFunction {
+  ULONG index;
+  const char* name;
+  void (*pfn)();
+};
+const CoreFunction kCoreFunctions[] = {
+    {INDEX_DrvBitBlt, "DrvBitBlt", Entry(&CoreBitBlt)},
+    {INDEX_DrvCopyBits, "DrvCopyBits", Entry(&CoreCopyBits)},
+    {INDEX_DrvStretchBlt, "DrvStretchBlt", Entry(&CoreStretchBlt)},
+    {INDEX_DrvTextOut, "DrvTextOut", Entry(&CoreTextOut)},
+    {INDEX_DrvEscape, "DrvEscape", Entry(&CoreEscape)},
+    {INDEX_DrvStartPage, "DrvStartPage", Entry(&CoreStartPage)},
+    {INDEX_DrvEndDoc, "DrvEndDoc", Entry(&CoreEndDoc)},
+    {INDEX_DrvStartDoc, "DrvStartDoc", Entry(&CoreStartDoc)},
+    {INDEX_DrvStretchBltROP, "DrvStretchBltROP", Entry(&CoreStretchBltROP)},
+    {INDEX_DrvQueryDeviceSupport, "DrvQueryDeviceSupport", Entry(&CoreQueryDeviceSupport)},
+};
+constexpr ULONG kCoreFunctionCount = std::size(kCoreFunctions);
+
+}  // namespace
+
 DRVENABLEDATA* CoreEnableData() {
-  static DRVFN functions[] = {
-      {INDEX_DrvBitBlt, Entry(&CoreBitBlt)},
-      {INDEX_DrvCopyBits, Entry(&CoreCopyBits)},
-      {INDEX_DrvStretchBlt, Entry(&CoreStretchBlt)},
-      {INDEX_DrvTextOut, Entry(&CoreTextOut)},
-      {INDEX_DrvEscape, Entry(&CoreEscape)},
-      {INDEX_DrvStartPage, Entry(&CoreStartPage)},
-      {INDEX_DrvEndDoc, Entry(&CoreEndDoc)},
-      {INDEX_DrvStartDoc, Entry(&CoreStartDoc)},
-      {INDEX_DrvStretchBltROP, Entry(&CoreStretchBltROP)},
-      {INDEX_DrvQueryDeviceSupport, Entry(&CoreQueryDeviceSupport)},
-  };
-  static DRVENABLEDATA data{0x00010000, sizeof(functions) / sizeof(functions[0]), functions};
+  static DRVFN functions[kCoreFunctionCount] = {};
+  static DRVENABLEDATA data = [] {
+    for (ULONG i = 0; i < kCoreFunctionCount; ++i)
+      functions[i] = {kCoreFunctions[i].index, kCoreFunctions[i].pfn};
+    return DRVENABLEDATA{0x00010000, kCoreFunctionCount, functions};
+  }();
   return &data;
+}
+
+std::string DdiFunctionName(ULONG index) {
+  for (const auto& f : kCoreFunctions)
+    if (f.index == index) return f.name;
+  return "index " + std::to_string(index);
 }
 
 }  // namespace host

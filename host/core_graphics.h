@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/oem.h"
@@ -36,6 +37,9 @@ void InitCoreDevice(CoreDevice* device, CoreJob* job);
 // The core device behind a device object or surface; null for anything else.
 CoreDevice* CoreDeviceOf(PDEVOBJ pdevobj);
 CoreDevice* CoreDeviceOf(SURFOBJ* surface);
+
+// The name of a DDI function index the core knows, or "index N".
+std::string DdiFunctionName(ULONG index);
 
 // The core's table of its graphics functions, as EnablePDEV receives it.
 DRVENABLEDATA* CoreEnableData();

@@ -70,12 +70,6 @@ bool WriteOutput(const std::string& path, const BYTE* data, size_t size) {
   return ok;
 }
 
-std::string Hex(DWORD v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", v);
-  return text;
-}
-
 // A record file as a working form (never shorter than 14004 bytes).
 struct Loaded {
   std::vector<BYTE> working;
@@ -103,7 +97,7 @@ std::optional<Loaded> LoadRecord(const std::string& path, const std::vector<BYTE
     return loaded;
   }
   if (signature != kStoredSignature) {
-    Error(name + ": unknown signature " + Hex(signature) +
+    Error(name + ": unknown signature " + HexText(signature) +
           " (a stored form has 'VXUI', a working form 'VXED')");
     return std::nullopt;
   }
@@ -291,7 +285,7 @@ std::string UnreadableBecause(const std::vector<BYTE>& file) {
   if (signature == kWorkingSignature)
     return "a working form ('VXED') handed over as the section is not carried over (compress it "
            "first to keep its settings)";
-  if (signature != kStoredSignature) return "its signature " + Hex(signature) + " is foreign";
+  if (signature != kStoredSignature) return "its signature " + HexText(signature) + " is foreign";
   if (file.size() != kv::kStoredSectionSize)
     return "a stored form is 5096 bytes, this one is " + std::to_string(file.size());
   DevModeZLIB holder;
@@ -385,9 +379,8 @@ int RunRequest(DWORD mode, const RequestOptions& o) {
   ClosePrinter(printer);
   core.Stop();
   if (hr != S_OK) {
-    Error(std::string("the plug-in failed the ") + ModeName(mode) +
-          " request (E_FAIL); nothing "
-          "was written");
+    Error(std::string("the plug-in failed the ") + ModeName(mode) + " request (HRESULT " +
+          HexText(static_cast<std::uint32_t>(hr)) + "); nothing was written");
     return 1;
   }
   if (!WriteOutput(o.output, out.data(), out.size())) return 1;

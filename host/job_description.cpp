@@ -206,7 +206,7 @@ void Parse(const Node& root, JobDescription* job) {
 
 const JobPage& JobDescription::Page(DWORD index) const {
   static const JobPage empty;
-  return pages.empty() ? empty : pages[index % pages.size()];
+  return pages.empty() ? empty : pages[PageIndex(index)];
 }
 
 std::string_view DefaultJobDescription() {

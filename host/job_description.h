@@ -29,7 +29,9 @@ struct JobDescription {
   bool privateSection = true;                   // false: the job carries no private section at all
 
   DWORD PagesToPrint() const { return pageCount ? pageCount : static_cast<DWORD>(pages.size()); }
-  // The text of page `index` (0-based), cycling through the described pages.
+  // Which described page page `index` (0-based) prints, cycling through them.
+  size_t PageIndex(DWORD index) const { return pages.empty() ? 0 : index % pages.size(); }
+  // The text of page `index`.
   const JobPage& Page(DWORD index) const;
 };
 

@@ -24,12 +24,6 @@ namespace {
 
 constexpr DWORD kStoredSize = kv::kStoredSectionSize;
 
-std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
-
 std::string LastErrorText(DWORD code) {
   struct Name {
     DWORD code;
@@ -55,23 +49,28 @@ struct Layout {
   LONG printableWidth = 0, printableHeight = 0;  // device pixels
 };
 
+// The sheet in tenths of a millimetre: the paper code's size, else the DEVMODE's own.
+void PaperTenths(const DEVMODEW& dm, int* widthTenth, int* lengthTenth) {
+  if (!PaperSizeFor(dm.dmPaperSize, widthTenth, lengthTenth, nullptr)) {
+    *widthTenth = dm.dmPaperWidth;
+    *lengthTenth = dm.dmPaperLength;
+  }
+}
+
 // The job's paper, resolution and the queue's margins as the engine is told them.
-void BuildDeviceInfo(const DEVMODEW& dm, const std::u16string& queue, GDIINFO* gdi,
-                     DEVINFO* devInfo) {
+void BuildDeviceInfo(const DEVMODEW& dm, GDIINFO* gdi, DEVINFO* devInfo) {
   const int resX = dm.dmPrintQuality > 0 ? dm.dmPrintQuality : 600;
   const int resY = dm.dmYResolution > 0 ? dm.dmYResolution : resX;
   int widthTenth = 0, lengthTenth = 0;
-  if (!PaperSizeFor(dm.dmPaperSize, &widthTenth, &lengthTenth, nullptr)) {
-    widthTenth = dm.dmPaperWidth;
-    lengthTenth = dm.dmPaperLength;
-  }
+  PaperTenths(dm, &widthTenth, &lengthTenth);
   // Margins of the queue's form of that name when the spooler has one, else a sixth of an inch.
   double left = 25.4 / 6, top = left, right = left, bottom = left;  // millimetres
   {
     auto guard = sim::machine().lock();
-    const std::u16string_view form(dm.dmFormName);
+    const std::u16string_view form(dm.dmFormName,
+                                   platform::BoundedLength(dm.dmFormName, CCHFORMNAME));
     for (const auto& f : sim::machine().Spooler().forms) {
-      if (f.name != form.substr(0, form.find(u'\0'))) continue;
+      if (f.name != form) continue;
       if (f.imageableArea.right <= f.imageableArea.left || f.size.cx <= 0) break;
       left = f.imageableArea.left / 1000.0;
       top = f.imageableArea.top / 1000.0;
@@ -80,7 +79,6 @@ void BuildDeviceInfo(const DEVMODEW& dm, const std::u16string& queue, GDIINFO* g
       break;
     }
   }
-  (void)queue;
   double pageW = widthTenth / 10.0, pageH = lengthTenth / 10.0;
   if (dm.dmOrientation == DMORIENT_LANDSCAPE) {
     // The page as drawn runs up the sheet: its left is the sheet's bottom, its top the left.
@@ -119,10 +117,7 @@ void BuildDeviceInfo(const DEVMODEW& dm, const std::u16string& queue, GDIINFO* g
 Layout LayoutFrom(const DEVMODEW& dm, const GDIINFO& gdi) {
   Layout l;
   int widthTenth = 0, lengthTenth = 0;
-  if (!PaperSizeFor(dm.dmPaperSize, &widthTenth, &lengthTenth, nullptr)) {
-    widthTenth = dm.dmPaperWidth;
-    lengthTenth = dm.dmPaperLength;
-  }
+  PaperTenths(dm, &widthTenth, &lengthTenth);
   l.page.paperWidthPt = widthTenth * 72.0 / 254.0;
   l.page.paperHeightPt = lengthTenth * 72.0 / 254.0;
   l.page.resolutionX = gdi.ulLogPixelsX ? static_cast<int>(gdi.ulLogPixelsX) : 600;
@@ -207,6 +202,8 @@ class JobRun final : public CoreJob {
   bool EndPage();
   template <typename Fn>
   Fn Hooked(ULONG index) const;
+  // What every page uses, worked out once the plug-in is enabled.
+  void PreparePages();
   // A graphics call through the plug-in's hook table, timed as the plug-in's.
   template <typename Fn, typename... Args>
   auto CallHook(Fn fn, Args... args) {
@@ -229,6 +226,11 @@ class JobRun final : public CoreJob {
   DRVENABLEDATA pluginTable_{};
   SURFOBJ surface_{};
   Layout layout_;
+  std::string pageSetup_;  // the core's page setup, the same on every page
+  PFN_DrvStartPage startPage_ = nullptr;
+  PFN_DrvTextOut textOut_ = nullptr;
+  PFN_DrvBitBlt bitBlt_ = nullptr;
+  std::vector<std::vector<std::u16string>> pageLines_;  // the described pages' text
   std::u16string queue_;
   HANDLE printer_ = nullptr;
   bool viaPlugin_ = false;
@@ -250,7 +252,7 @@ size_t JobRun::Emit(FragmentSource source, std::string_view where, const BYTE* b
                                                     static_cast<DWORD>(size), &written);
     if (FAILED(hr)) {
       Fail("WritePrinter of the plug-in failed after " + std::to_string(offset) +
-           " bytes: HRESULT " + Hex(hr) + ", last error " + LastErrorText(GetLastError()));
+           " bytes: HRESULT " + HexText(hr) + ", last error " + LastErrorText(GetLastError()));
       return 0;
     }
   } else if (!::WritePrinter(printer_, const_cast<BYTE*>(bytes), static_cast<DWORD>(size),
@@ -321,7 +323,7 @@ bool JobRun::StartPage() {
   const std::string n = std::to_string(page_);
   WriteCore("%%Page: " + n + " " + n + "\r\n%%BeginPageSetup\r\n", "page start");
   Inject(PSINJECT_BEGINPAGESETUP);
-  WriteCore(DefineNupCall(layout_.page) + CorePageSetup(layout_.fontPixels), "page setup");
+  WriteCore(pageSetup_, "page setup");
   Inject(PSINJECT_ENDPAGESETUP);
   WriteCore("%%EndPageSetup\r\n", "end page setup");
   return !failed_;
@@ -338,21 +340,28 @@ bool JobRun::EndDoc() {
   if (failed_ || (!headWritten_ && !DocumentHead())) return false;
   WriteCore("%%Trailer\r\n", "trailer");
   Inject(PSINJECT_TRAILER);
-  WriteCore("pgx_nup 0 ne pgy_nup 0 ne or {showpage} if\r\nend\r\n%%Pages: " +
-                std::to_string(page_) + "\r\n",
-            "trailer");
+  WriteCore(CoreTrailer(page_), "trailer");
   Inject(PSINJECT_EOF);
   WriteCore("%%EOF\r\n", "end of file");
   return !failed_;
 }
 
 // One page as an application draws it: page number, the page's text, a frame.
+void JobRun::PreparePages() {
+  pageSetup_ = DefineNupCall(layout_.page) + CorePageSetup(layout_.fontPixels);
+  startPage_ = Hooked<PFN_DrvStartPage>(INDEX_DrvStartPage);
+  textOut_ = Hooked<PFN_DrvTextOut>(INDEX_DrvTextOut);
+  bitBlt_ = Hooked<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+  pageLines_.clear();
+  for (const JobPage& page : job_.pages) {
+    auto& lines = pageLines_.emplace_back();
+    for (const std::string& line : page.lines) lines.push_back(platform::FromUtf8(line));
+  }
+}
+
 bool JobRun::DrawPage(DWORD index) {
-  auto startPage = Hooked<PFN_DrvStartPage>(INDEX_DrvStartPage);
-  auto textOut = Hooked<PFN_DrvTextOut>(INDEX_DrvTextOut);
-  auto bitBlt = Hooked<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
   where_ = "DrvStartPage";
-  if (!CallHook(startPage, &surface_))
+  if (!CallHook(startPage_, &surface_))
     return Fail("DrvStartPage failed on page " + std::to_string(index + 1));
 
   const LONG w = layout_.printableWidth, h = layout_.printableHeight;
@@ -367,7 +376,7 @@ bool JobRun::DrawPage(DWORD index) {
     str.rclBkGround = {org.x, y - layout_.fontPixels, org.x + static_cast<LONG>(s.size()) * unit,
                        y};
     where_ = "DrvTextOut";
-    const bool ok = CallHook(textOut, &surface_, &str, static_cast<FONTOBJ*>(nullptr),
+    const bool ok = CallHook(textOut_, &surface_, &str, static_cast<FONTOBJ*>(nullptr),
                              static_cast<CLIPOBJ*>(nullptr), static_cast<RECTL*>(nullptr),
                              static_cast<RECTL*>(nullptr), static_cast<BRUSHOBJ*>(nullptr),
                              static_cast<BRUSHOBJ*>(nullptr), &org, MIX{0x0D0D});
@@ -377,10 +386,11 @@ bool JobRun::DrawPage(DWORD index) {
   const std::u16string number = u"Page " + platform::FromUtf8(std::to_string(index + 1)) + u" of " +
                                 platform::FromUtf8(std::to_string(job_.PagesToPrint()));
   if (!text(number)) return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
-  for (const auto& line : job_.Page(index).lines) {
+  static const std::vector<std::u16string> kNoLines;
+  const auto& lines = pageLines_.empty() ? kNoLines : pageLines_[job_.PageIndex(index)];
+  for (const auto& line : lines) {
     if (y > h - unit * 2) break;
-    if (!text(platform::FromUtf8(line)))
-      return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
+    if (!text(line)) return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
   }
   // The frame: four thin bars just inside the printable area.
   const LONG t = std::max<LONG>(1, layout_.page.resolutionX / 150);
@@ -391,10 +401,11 @@ bool JobRun::DrawPage(DWORD index) {
   BRUSHOBJ black{};
   where_ = "DrvBitBlt";
   for (RECTL r : bars) {
-    if (!CallHook(bitBlt, &surface_, static_cast<SURFOBJ*>(nullptr), static_cast<SURFOBJ*>(nullptr),
-                  static_cast<CLIPOBJ*>(nullptr), static_cast<XLATEOBJ*>(nullptr), &r,
-                  static_cast<POINTL*>(nullptr), static_cast<POINTL*>(nullptr), &black,
-                  static_cast<POINTL*>(nullptr), ROP4{0xF0F0}))
+    if (!CallHook(bitBlt_, &surface_, static_cast<SURFOBJ*>(nullptr),
+                  static_cast<SURFOBJ*>(nullptr), static_cast<CLIPOBJ*>(nullptr),
+                  static_cast<XLATEOBJ*>(nullptr), &r, static_cast<POINTL*>(nullptr),
+                  static_cast<POINTL*>(nullptr), &black, static_cast<POINTL*>(nullptr),
+                  ROP4{0xF0F0}))
       return Fail("DrvBitBlt failed on page " + std::to_string(index + 1));
   }
   where_ = "outside a call";
@@ -418,7 +429,7 @@ bool JobRun::MakeStoredSection() {
   p.cbBufSize = kStoredSize;
   const HRESULT made = core_.plugin()->DevMode(OEMDM_DEFAULT, &p);
   if (FAILED(made))
-    return Fail("DevMode DEFAULT failed: HRESULT " + Hex(made) + ", last error " +
+    return Fail("DevMode DEFAULT failed: HRESULT " + HexText(made) + ", last error " +
                 LastErrorText(GetLastError()));
   result_->storedSectionFrom = "DevMode DEFAULT";
   if (job_.privateFields.is_null()) return true;
@@ -437,7 +448,7 @@ bool JobRun::MakeStoredSection() {
   p.cbBufSize = kStoredSize;
   const HRESULT hr = core_.plugin()->DevMode(OEMDM_VALIDATE, &p);
   if (FAILED(hr))
-    return Fail("DevMode VALIDATE failed: HRESULT " + Hex(hr) + ", last error " +
+    return Fail("DevMode VALIDATE failed: HRESULT " + HexText(hr) + ", last error " +
                 LastErrorText(GetLastError()));
   result_->storedSectionFrom = "DevMode DEFAULT, the job's fields, DevMode VALIDATE";
   return true;
@@ -472,6 +483,7 @@ bool JobRun::Run(std::string* error) {
   devmode_ = job_.devmode;
   {
     const size_t n = std::min(queue_.size(), static_cast<size_t>(CCHDEVICENAME - 1));
+    std::fill(std::begin(devmode_.dmDeviceName), std::end(devmode_.dmDeviceName), 0);
     std::copy_n(queue_.begin(), n, devmode_.dmDeviceName);
   }
   device_.devobj.hPrinter = printer_;
@@ -494,11 +506,11 @@ bool JobRun::Run(std::string* error) {
   HRESULT hr = S_OK;
   if (ok) {
     hr = core_.plugin()->EnableDriver(PRINTER_OEMINTF_VERSION, sizeof pluginTable_, &pluginTable_);
-    if (FAILED(hr)) ok = Fail("EnableDriver failed: HRESULT " + Hex(hr));
+    if (FAILED(hr)) ok = Fail("EnableDriver failed: HRESULT " + HexText(hr));
   }
   bool enabled = false;
   if (ok) {
-    BuildDeviceInfo(devmode_, queue_, &gdi_, &devInfo_);
+    BuildDeviceInfo(devmode_, &gdi_, &devInfo_);
     if (!job_.emf) devInfo_.flGraphicsCaps |= GCAPS_DONTJOURNAL;
     std::u16string name = queue_;
     PDEVOEM record = nullptr;
@@ -506,7 +518,7 @@ bool JobRun::Run(std::string* error) {
     hr = core_.plugin()->EnablePDEV(&device_.devobj, name.data(), 0, nullptr, sizeof gdi_, &gdi_,
                                     sizeof devInfo_, &devInfo_, CoreEnableData(), &record);
     if (FAILED(hr)) {
-      ok = Fail("EnablePDEV failed: HRESULT " + Hex(hr) + ", last error " +
+      ok = Fail("EnablePDEV failed: HRESULT " + HexText(hr) + ", last error " +
                 LastErrorText(GetLastError()));
     } else {
       enabled = true;
@@ -515,6 +527,7 @@ bool JobRun::Run(std::string* error) {
   }
   if (ok) {
     layout_ = LayoutFrom(devmode_, gdi_);
+    PreparePages();
     surface_.dhpdev = &device_.devobj;
     surface_.sizlBitmap = gdi_.szlPhysSize;
     surface_.iType = 0;

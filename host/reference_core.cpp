@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "host/core_graphics.h"
+
 namespace host {
 
 namespace {
@@ -9,31 +11,12 @@ namespace {
 constexpr CLSID kPluginClass = {
     0x6D6ABF26, 0x9F38, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
 
-struct DdiName {
-  ULONG index;
-  const char* name;
-};
-
-constexpr DdiName kDdiNames[] = {
-    {18, "DrvBitBlt"},        {19, "DrvCopyBits"},
-    {20, "DrvStretchBlt"},    {23, "DrvTextOut"},
-    {24, "DrvEscape"},        {33, "DrvStartPage"},
-    {34, "DrvEndDoc"},        {35, "DrvStartDoc"},
-    {69, "DrvStretchBltROP"}, {76, "DrvQueryDeviceSupport"},
-};
-
-std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
-
 }  // namespace
 
-std::string DdiFunctionName(ULONG index) {
-  for (const auto& entry : kDdiNames)
-    if (entry.index == index) return entry.name;
-  return "index " + std::to_string(index);
+std::string HexText(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+  return text;
 }
 
 ReferenceCore::~ReferenceCore() {
@@ -53,17 +36,17 @@ bool ReferenceCore::Start(const std::string& pluginPath) {
   IClassFactory* factory = nullptr;
   HRESULT hr = library_.getClassObject()(&kPluginClass, &IID_IClassFactory,
                                          reinterpret_cast<void**>(&factory));
-  if (FAILED(hr) || !factory) return Fail("DllGetClassObject failed: " + Hex(hr));
+  if (FAILED(hr) || !factory) return Fail("DllGetClassObject failed: " + HexText(hr));
   hr = factory->CreateInstance(nullptr, &IID_IPrintOemPS2, reinterpret_cast<void**>(&plugin_));
   factory->Release();
-  if (FAILED(hr) || !plugin_) return Fail("CreateInstance failed: " + Hex(hr));
+  if (FAILED(hr) || !plugin_) return Fail("CreateInstance failed: " + HexText(hr));
 
   DWORD signature = 0, needed = 0;
   hr = plugin_->GetInfo(OEMGI_GETSIGNATURE, &signature, sizeof(signature), &needed);
-  if (FAILED(hr)) return Fail("GetInfo(signature) failed: " + Hex(hr));
+  if (FAILED(hr)) return Fail("GetInfo(signature) failed: " + HexText(hr));
 
   hr = plugin_->PublishDriverInterface(static_cast<IPrintOemDriverPS*>(&services_));
-  if (FAILED(hr)) return Fail("PublishDriverInterface failed: " + Hex(hr));
+  if (FAILED(hr)) return Fail("PublishDriverInterface failed: " + HexText(hr));
   return true;
 }
 
@@ -92,14 +75,14 @@ bool ReferenceCore::ReadInfo(PluginInfo* info) {
     DWORD needed = 0;
     const HRESULT hr = plugin_->GetInfo(m.mode, m.value, sizeof(DWORD), &needed);
     if (FAILED(hr)) {
-      error_ = std::string("GetInfo(") + m.what + ") failed: " + Hex(hr);
+      error_ = std::string("GetInfo(") + m.what + ") failed: " + HexText(hr);
       return false;
     }
   }
   DRVENABLEDATA ded{};
   const HRESULT hr = plugin_->EnableDriver(PRINTER_OEMINTF_VERSION, sizeof(ded), &ded);
   if (FAILED(hr) || !ded.pdrvfn) {
-    error_ = "EnableDriver failed: " + Hex(hr);
+    error_ = "EnableDriver failed: " + HexText(hr);
     return false;
   }
   info->hooks.clear();

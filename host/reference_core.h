@@ -2,6 +2,7 @@
 // the plug-in through its real entry points.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,8 @@ struct PluginInfo {
   std::vector<HookInfo> hooks;
 };
 
-// The name of a DDI function index the core knows, or "index N".
-std::string DdiFunctionName(ULONG index);
+// A result or flag word as the platform shows it: "0x80004005".
+std::string HexText(std::uint32_t value);
 
 class ReferenceCore {
  public:
