@@ -98,22 +98,20 @@ std::string Number(double value) {
   return s == "-0" ? "0" : s;
 }
 
+// One byte as it stands inside a PostScript string literal.
+std::string Escaped(unsigned char c) {
+  if (c == '(' || c == ')' || c == '\\') return {'\\', static_cast<char>(c)};
+  if (c >= 0x20 && c < 0x7F) return std::string(1, static_cast<char>(c));
+  char esc[8];
+  std::snprintf(esc, sizeof esc, "\\%03o", c);
+  return esc;
+}
+
 }  // namespace
 
 std::string PostScriptString(std::string_view bytes) {
   std::string out = "(";
-  for (unsigned char c : bytes) {
-    if (c == '(' || c == ')' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\%03o", c);
-      out += esc;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
+  for (unsigned char c : bytes) out += Escaped(c);
   out += ')';
   return out;
 }
@@ -126,9 +124,14 @@ std::string Latin1FromUtf16(std::u16string_view text) {
 }
 
 std::string DscText(std::string_view utf8, size_t limit) {
-  std::string latin = Latin1FromUtf16(platform::FromUtf8(utf8));
-  if (latin.size() > limit) latin.resize(limit);
-  return PostScriptString(latin);
+  std::string out = "(";
+  for (unsigned char c : Latin1FromUtf16(platform::FromUtf8(utf8))) {
+    const std::string e = Escaped(c);
+    if (out.size() - 1 + e.size() > limit) break;
+    out += e;
+  }
+  out += ')';
+  return out;
 }
 
 std::string_view CoreProcSet() {

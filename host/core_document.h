@@ -14,7 +14,8 @@ namespace host {
 std::string PostScriptString(std::string_view bytes);
 
 // UTF-8 text as one DSC comment value: a PostScript string literal of its Latin-1 form (other
-// characters become "?"), cut to at most `limit` characters before escaping.
+// characters become "?") whose escaped text stays within `limit` bytes, so the comment line
+// stays within the 255 bytes DSC readers take.
 std::string DscText(std::string_view utf8, size_t limit = 200);
 
 // UTF-16 text in Latin-1; characters outside it become "?".

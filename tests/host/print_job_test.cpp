@@ -106,6 +106,13 @@ TEST(CoreDocument, TextCannotLeaveItsString) {
                           "ber (1)\n\xE2\x82\xAC"),
             "(\\334ber \\(1\\)\\012?)");
   EXPECT_EQ(host::DscText(std::string(300, 'a'), 10), "(aaaaaaaaaa)");
+  // The limit counts escaped bytes: a long accented title keeps its comment line short and
+  // never ends inside an escape.
+  std::string accented, escaped;
+  for (int i = 0; i < 300; ++i) accented += "\xC3\xA9";
+  for (int i = 0; i < 50; ++i) escaped += "\\351";
+  EXPECT_EQ(host::DscText(accented), "(" + escaped + ")");
+  EXPECT_EQ(host::DscText("ab(", 3), "(ab)");
 }
 
 TEST(JobDescription, DefaultJobIsThreeA4Pages) {
