@@ -1,5 +1,7 @@
 #include "settings/netware_user_file.h"
 
+#include <vector>
+
 #include "platform/profile.h"
 #include "platform/wide_text.h"
 
@@ -11,10 +13,11 @@ namespace {
 constexpr DWORD kOwnerUnits = 192;
 
 std::u16string ReadEntry(const WCHAR* key, DWORD units) {
-  WCHAR buffer[kOwnerUnits] = {};
-  const DWORD n =
-      GetPrivateProfileStringW(kNetWareSection, key, u"", buffer, units - 1, kNetWareUserFile);
-  return std::u16string(buffer, platform::BoundedLength(buffer, n < units ? n : units - 1));
+  std::vector<WCHAR> buffer(units);
+  const DWORD n = GetPrivateProfileStringW(kNetWareSection, key, u"", buffer.data(), units - 1,
+                                           kNetWareUserFile);
+  return std::u16string(buffer.data(),
+                        platform::BoundedLength(buffer.data(), n < units - 1 ? n : units - 1));
 }
 
 bool OwnedBy(std::u16string_view currentSid) {
