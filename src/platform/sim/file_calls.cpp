@@ -78,15 +78,23 @@ FILE* OpenFile(std::u16string_view windowsPath, const char* mode) {
   return f;
 }
 
-bool ReadWholeFile(std::u16string_view windowsPath, std::string* bytes) {
+bool ReadWholeFile(std::u16string_view windowsPath, std::string* bytes, size_t maxBytes) {
   FILE* f = OpenFile(windowsPath, "rb");
   if (!f) return false;
   bytes->clear();
   char chunk[4096];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) bytes->append(chunk, n);
-  const bool ok = !std::ferror(f);
+  bool tooLarge = false;
+  while (!tooLarge && (n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) {
+    tooLarge = n > maxBytes - bytes->size();
+    if (!tooLarge) bytes->append(chunk, n);
+  }
+  const bool ok = !tooLarge && !std::ferror(f);
   std::fclose(f);
+  if (tooLarge) {
+    bytes->clear();
+    SetLastError(ERROR_FILE_TOO_LARGE);
+  }
   return ok;
 }
 
