@@ -153,7 +153,7 @@ bool Environment::LookupCurrentUserName(bool record, WCHAR** name) {
     return true;
   }
   if (record && GetEnvironmentVariableW(u"USERNAME", nullptr, 0) != 0)
-    ClearNetWareUserName(CurrentUserSidText());
+    ClearNetWareUserName(CurrentUserSidText);
   WCHAR* buffer = AllocateText(kUserNameUnits);
   if (!buffer) return false;
   DWORD size = kUserNameUnits;
@@ -173,7 +173,7 @@ bool Environment::ReadNetWareUserName(WCHAR** name) {
     return false;
   }
   *name = nullptr;
-  const std::u16string recorded = RecordedNetWareUserName(CurrentUserSidText());
+  const std::u16string recorded = RecordedNetWareUserName(CurrentUserSidText);
   if (recorded.empty()) return false;
   *name = CopyToNewText(recorded, kNetWareNameUnits);
   return *name != nullptr;

@@ -50,17 +50,19 @@ void RecordNetWareUserName(std::u16string_view name, std::u16string_view ownerSi
   Flush();
 }
 
-void ClearNetWareUserName(std::u16string_view currentSid) {
+void ClearNetWareUserName(SidSource currentSid) {
   if (GetPrivateProfileIntW(kNetWareSection, kNetWareFlagKey, 0, kNetWareUserFile) == 0) return;
   const std::u16string owner = ReadEntry(kNetWareOwnerKey, kOwnerUnits);
-  if (!owner.empty() && !platform::EqualsIgnoreCase(owner, currentSid)) return;
+  if (!owner.empty() && !platform::EqualsIgnoreCase(owner, currentSid())) return;
   WritePrivateProfileStringW(kNetWareSection, nullptr, nullptr, kNetWareUserFile);
   Flush();
 }
 
-std::u16string RecordedNetWareUserName(std::u16string_view currentSid) {
+std::u16string RecordedNetWareUserName(SidSource currentSid) {
   std::u16string name = ReadEntry(kNetWareNameKey, kNetWareNameUnits);
-  if (name.empty() || currentSid.empty() || !OwnedBy(currentSid)) return {};
+  if (name.empty()) return {};
+  const std::u16string sid = currentSid();
+  if (sid.empty() || !OwnedBy(sid)) return {};
   return name;
 }
 
