@@ -106,7 +106,6 @@ bool SingleExists(const pugi::xml_document& doc, const char* path) {
 CVXXmlParserCommon::CVXXmlParserCommon(std::u16string_view path)
     : lists_(static_cast<size_t>(HelperList::Count)) {
   COMInitSingleton::Instance().InitializeThread();
-  comRecorded_ = true;
   try {
     loaded_ = Load(path);
   } catch (...) {
@@ -122,7 +121,7 @@ CVXXmlParserCommon::~CVXXmlParserCommon() {
   lists_.clear();
   component_ = pugi::xml_node();
   document_.reset();
-  if (comRecorded_) COMInitSingleton::Instance().ReleaseThread();
+  COMInitSingleton::Instance().ReleaseThread();
 }
 
 bool CVXXmlParserCommon::Load(std::u16string_view path) {
