@@ -12,7 +12,6 @@ namespace {
 
 constexpr const WCHAR* kClusterKey = u"Cluster";
 constexpr const WCHAR* kBorderlessFormsKey = u"Software\\Corvantis\\VX Unidrv\\Borderless Forms";
-constexpr size_t kServerNameChars = 259;
 
 }  // namespace
 
@@ -28,9 +27,7 @@ bool CVXCommon::IsRemoteConnection(HANDLE printer) {
   std::vector<BYTE> block;
   if (!ReadPrinterInfo(printer, 4, &block)) return false;
   const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(block.data());
-  std::u16string_view server = StringIn(block, info->pServerName);
-  server = server.substr(0, kServerNameChars);
-  return !server.empty() && !IsClusterNode();
+  return !StringIn(block, info->pServerName).empty() && !IsClusterNode();
 }
 
 bool CVXCommon::IsClusterPrinter(HANDLE printer) {
