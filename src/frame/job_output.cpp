@@ -7,10 +7,10 @@
 #include "devmode/devmode_request.h"
 #include "devmode/devmode_zlib.h"
 #include "frame/per_job_record.h"
+#include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
 #include "platform/spooler.h"
-#include "platform/text_codec.h"
 #include "platform/win_errors.h"
 #include "settings/print_policies.h"
 
@@ -25,8 +25,7 @@ constexpr std::size_t kGrayscaleWord = 14;
 bool AppendToCapture(const PerJobRecord& record, const void* bytes, DWORD size, DWORD* appended) {
   const std::size_t n = strnlen(record.captureFilePath, sizeof record.captureFilePath);
   if (n == 0 || n == sizeof record.captureFilePath) return false;
-  const std::u16string path = platform::ToUtf16(std::string_view(record.captureFilePath, n),
-                                                platform::AnsiEncoding().c_str());
+  const std::u16string path = platform::FromAnsi(std::string_view(record.captureFilePath, n));
   FILE* file = platform::OpenFile(path, "ab");
   if (!file) return false;
   *appended = static_cast<DWORD>(std::fwrite(bytes, 1, size, file));

@@ -7,7 +7,7 @@
 #include "devmode/devmode_request.h"
 #include "devmode/devmode_zlib.h"
 #include "frame/per_job_record.h"
-#include "platform/text_codec.h"
+#include "platform/ansi_text.h"
 #include "platform/wide_text.h"
 
 namespace kv {
@@ -39,9 +39,8 @@ int GetFeatureOption(PDEVOBJ pdevobj, LPCWSTR feature, WCHAR* wide, char* narrow
   if (!record || !record->driverHelp || !feature || !narrow) return kFeatureMissing;
 
   char keyword[kFeatureChars];
-  const std::string ansi = platform::FromUtf16(
-      std::u16string_view(feature, platform::BoundedLength(feature, kFeatureTextMax)),
-      platform::AnsiEncoding().c_str());
+  const std::string ansi = platform::ToAnsi(
+      std::u16string_view(feature, platform::BoundedLength(feature, kFeatureTextMax)));
   const std::size_t n = ansi.size() < kFeatureTextMax ? ansi.size() : kFeatureTextMax;
   std::memcpy(keyword, ansi.data(), n);
   keyword[n] = 0;
@@ -55,8 +54,7 @@ int GetFeatureOption(PDEVOBJ pdevobj, LPCWSTR feature, WCHAR* wide, char* narrow
   narrow[kFeatureTextMax] = 0;  // the core's answer may fill the whole buffer
   if (!narrow[0]) return kFeatureMissing;
   if (wide) {
-    const std::u16string text = platform::ToUtf16(std::string_view(narrow, std::strlen(narrow)),
-                                                  platform::AnsiEncoding().c_str());
+    const std::u16string text = platform::FromAnsi(std::string_view(narrow, std::strlen(narrow)));
     const std::size_t units = text.size() < kFeatureTextMax ? text.size() : kFeatureTextMax;
     std::memcpy(wide, text.data(), units * sizeof(WCHAR));
     wide[units] = 0;

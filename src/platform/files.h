@@ -3,6 +3,7 @@
 // as the platform's file system does.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -26,8 +27,9 @@ std::string HostPathUnder(const std::string& root, std::u16string_view windowsPa
 // exist already, as on the platform. Null with the last error set when it cannot be opened.
 FILE* OpenFile(std::u16string_view windowsPath, const char* mode);
 
-// Whole-file read; false when the file cannot be read.
-bool ReadWholeFile(std::u16string_view windowsPath, std::string* bytes);
+// Whole-file read; false when the file cannot be read, or with ERROR_FILE_TOO_LARGE (and no
+// bytes) when it holds more than maxBytes.
+bool ReadWholeFile(std::u16string_view windowsPath, std::string* bytes, size_t maxBytes = SIZE_MAX);
 
 }  // namespace platform
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "diagnostics/allocator.h"
 #include "platform/registry.h"
@@ -20,53 +21,37 @@ bool IsText(DWORD type) {
   return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
-// A zero-filled record for a value of size bytes; text gets room for a whole terminator.
-struct ValueRecord {
-  BYTE* data = nullptr;
-  DWORD capacity = 0;
-
-  bool Allocate(DWORD size, DWORD type) {
-    size_t room = size;
-    if (IsText(type)) room += (size & 1) + 2;
-    if (room == 0 || room > kMaxValueBytes) return false;
-    data = static_cast<BYTE*>(kv::Allocate(room, AllocKind::Record));
-    if (!data) return false;
-    std::memset(data, 0, room);
-    capacity = static_cast<DWORD>(room);
-    return true;
-  }
-  void Release() {
-    void* p = data;
-    kv::Release(&p, AllocKind::Record);
-    data = nullptr;
-  }
-};
+// A zero-filled record holding the value; text gets room for a whole terminator.
+BYTE* NewRecord(const std::vector<BYTE>& value, DWORD type) {
+  size_t room = value.size();
+  if (IsText(type)) room += (value.size() & 1) + 2;
+  if (room > kMaxValueBytes) return nullptr;
+  auto* record = static_cast<BYTE*>(Allocate(room, AllocKind::Record));
+  if (!record) return nullptr;
+  std::memset(record, 0, room);
+  std::memcpy(record, value.data(), value.size());
+  return record;
+}
 
 struct Found {
   BYTE** data;
   DWORD* size;
   DWORD* type;
-  bool Take(ValueRecord& record, DWORD size, DWORD type) const {
-    *data = record.data;
-    if (this->size) *this->size = size;
+  // An empty value is not an answer: the search goes on to the next store.
+  bool Take(const std::vector<BYTE>& value, DWORD type) const {
+    BYTE* record = value.empty() ? nullptr : NewRecord(value, type);
+    if (!record) return false;
+    *data = record;
+    if (this->size) *this->size = static_cast<DWORD>(value.size());
     if (this->type) *this->type = type;
     return true;
   }
 };
 
 bool FromPrinterData(HANDLE printer, LPCWSTR key, LPCWSTR name, const Found& out) {
-  DWORD type = REG_BINARY, needed = 0;
-  const DWORD probe = key ? GetPrinterDataExW(printer, key, name, &type, nullptr, 0, &needed)
-                          : GetPrinterDataW(printer, name, &type, nullptr, 0, &needed);
-  ValueRecord record;
-  if (probe != ERROR_MORE_DATA || needed == 0 || !record.Allocate(needed, type)) return false;
-  DWORD got = 0;
-  const DWORD read =
-      key ? GetPrinterDataExW(printer, key, name, &type, record.data, record.capacity, &got)
-          : GetPrinterDataW(printer, name, &type, record.data, record.capacity, &got);
-  if (read == ERROR_SUCCESS) return out.Take(record, got, type);
-  record.Release();
-  return false;
+  std::vector<BYTE> value;
+  DWORD type = REG_BINARY;
+  return ReadPrinterBytes(printer, key, name, &value, &type) && out.Take(value, type);
 }
 
 bool FromRegistry(HKEY root, const std::u16string& path, REGSAM access, LPCWSTR name,
@@ -74,17 +59,9 @@ bool FromRegistry(HKEY root, const std::u16string& path, REGSAM access, LPCWSTR 
   if (path.size() > kPathChars) return false;
   HKEY key = nullptr;
   if (RegOpenKeyExW(root, path.c_str(), 0, access, &key) != ERROR_SUCCESS) return false;
-  DWORD type = REG_BINARY, size = 0;
-  bool found = false;
-  ValueRecord record;
-  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size > 0 &&
-      record.Allocate(size, type)) {
-    DWORD got = record.capacity;
-    if (RegQueryValueExW(key, name, nullptr, &type, record.data, &got) == ERROR_SUCCESS)
-      found = out.Take(record, got, type);
-    else
-      record.Release();
-  }
+  std::vector<BYTE> value;
+  DWORD type = REG_BINARY;
+  const bool found = ReadRegistryBytes(key, name, &value, &type) && out.Take(value, type);
   RegCloseKey(key);
   return found;
 }

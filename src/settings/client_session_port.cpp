@@ -19,10 +19,6 @@ constexpr std::u16string_view kLocalPortPrefixes[] = {u"\\\\", u"USB",  u"DOT4_"
                                                       u"COM",  u"HST_", u"IP_",   u"IPX_", u"WSD-"};
 constexpr std::u16string_view kLocalPortParts[] = {u":raw"};
 
-bool StartsWith(std::u16string_view s, std::u16string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
 std::u16string Upper(std::u16string_view s) {
   std::u16string out(s);
   for (auto& c : out) c = platform::FoldCase(c);
@@ -37,7 +33,7 @@ bool IsDigits(std::u16string_view s) {
 
 // "TS" ports: no separators, and digits from the fourth character on.
 bool IsTsPort(std::u16string_view port) {
-  if (!StartsWith(port, u"TS") || port.find_first_of(u".:- ") != std::u16string_view::npos)
+  if (!port.starts_with(u"TS") || port.find_first_of(u".:- ") != std::u16string_view::npos)
     return false;
   return port.size() < 4 || IsDigits(port.substr(3));
 }
@@ -58,7 +54,7 @@ bool IsClientNumberPort(std::u16string_view port) {
 
 bool IsClientHashPort(std::u16string_view port) {
   const std::u16string upper = Upper(port);
-  return StartsWith(upper, u"CLIENT") &&
+  return upper.starts_with(u"CLIENT") &&
          (upper.find(u"#\\") != std::u16string::npos || upper.find(u"#/") != std::u16string::npos);
 }
 
@@ -119,7 +115,7 @@ bool CVXCommon::IsClientSessionPort(HANDLE printer) {
   if (network || port.empty()) return false;
 
   for (auto prefix : kLocalPortPrefixes)
-    if (StartsWith(port, prefix)) return false;
+    if (port.starts_with(prefix)) return false;
   for (auto part : kLocalPortParts)
     if (port.find(part) != std::u16string::npos) return false;
   return IsTsPort(port) || IsClientNumberPort(port) || IsClientHashPort(port);

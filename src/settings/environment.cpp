@@ -14,6 +14,7 @@
 #include "platform/win_errors.h"
 #include "settings/netware_user_file.h"
 #include "settings/token_user.h"
+#include "settings/value_reads.h"
 
 namespace kv {
 
@@ -24,7 +25,7 @@ constexpr DWORD kDomainValueBytes = 256;
 constexpr DWORD kAccountUnits = 128;
 constexpr DWORD kUserNameUnits = 257;
 // Largest environment value we read, in units with the terminator.
-constexpr DWORD kMaxVariableUnits = 0x7FFDEF00 / 2;
+constexpr DWORD kMaxVariableUnits = kMaxValueBytes / sizeof(WCHAR);
 
 WCHAR* AllocateText(size_t units) {
   auto* text = static_cast<WCHAR*>(Allocate(units * sizeof(WCHAR), AllocKind::Record));
@@ -153,7 +154,7 @@ bool Environment::LookupCurrentUserName(bool record, WCHAR** name) {
     return true;
   }
   if (record && GetEnvironmentVariableW(u"USERNAME", nullptr, 0) != 0)
-    ClearNetWareUserName(CurrentUserSidText());
+    ClearNetWareUserName(CurrentUserSidText);
   WCHAR* buffer = AllocateText(kUserNameUnits);
   if (!buffer) return false;
   DWORD size = kUserNameUnits;
@@ -173,7 +174,7 @@ bool Environment::ReadNetWareUserName(WCHAR** name) {
     return false;
   }
   *name = nullptr;
-  const std::u16string recorded = RecordedNetWareUserName(CurrentUserSidText());
+  const std::u16string recorded = RecordedNetWareUserName(CurrentUserSidText);
   if (recorded.empty()) return false;
   *name = CopyToNewText(recorded, kNetWareNameUnits);
   return *name != nullptr;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "diagnostics/allocator.h"
+#include "platform/ansi_text.h"
 #include "platform/print_jobs.h"
 #include "platform/sockets.h"
-#include "platform/text_codec.h"
 #include "platform/wide_text.h"
 #include "settings/platform_facts.h"
 #include "settings/value_reads.h"
@@ -40,7 +40,7 @@ std::u16string_view Member(const JOB_INFO_2W* info, DWORD size, LPWSTR JOB_INFO_
 
 // The host name the name service gives a job's machine name, when it resolves.
 std::optional<std::u16string> ResolveMachineName(std::u16string_view machine) {
-  std::string name = platform::FromUtf16(machine, platform::AnsiEncoding().c_str());
+  std::string name = platform::ToAnsi(machine);
   if (name.rfind("\\\\", 0) == 0) name.erase(0, 2);
   if (name.empty()) return std::nullopt;
   WSADATA wsa;
@@ -60,9 +60,7 @@ std::optional<std::u16string> ResolveMachineName(std::u16string_view machine) {
   std::optional<std::u16string> result;
   if (host && host->h_name) {
     const size_t n = strnlen(host->h_name, kHostNameChars);
-    if (n > 0)
-      result =
-          platform::ToUtf16(std::string_view(host->h_name, n), platform::AnsiEncoding().c_str());
+    if (n > 0) result = platform::FromAnsi(std::string_view(host->h_name, n));
   }
   WSACleanup();
   return result;

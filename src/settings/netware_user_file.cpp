@@ -1,5 +1,7 @@
 #include "settings/netware_user_file.h"
 
+#include <vector>
+
 #include "platform/profile.h"
 #include "platform/wide_text.h"
 
@@ -11,10 +13,11 @@ namespace {
 constexpr DWORD kOwnerUnits = 192;
 
 std::u16string ReadEntry(const WCHAR* key, DWORD units) {
-  WCHAR buffer[kOwnerUnits] = {};
-  const DWORD n =
-      GetPrivateProfileStringW(kNetWareSection, key, u"", buffer, units - 1, kNetWareUserFile);
-  return std::u16string(buffer, platform::BoundedLength(buffer, n < units ? n : units - 1));
+  std::vector<WCHAR> buffer(units);
+  const DWORD n = GetPrivateProfileStringW(kNetWareSection, key, u"", buffer.data(), units - 1,
+                                           kNetWareUserFile);
+  return std::u16string(buffer.data(),
+                        platform::BoundedLength(buffer.data(), n < units - 1 ? n : units - 1));
 }
 
 bool OwnedBy(std::u16string_view currentSid) {
@@ -47,17 +50,19 @@ void RecordNetWareUserName(std::u16string_view name, std::u16string_view ownerSi
   Flush();
 }
 
-void ClearNetWareUserName(std::u16string_view currentSid) {
+void ClearNetWareUserName(SidSource currentSid) {
   if (GetPrivateProfileIntW(kNetWareSection, kNetWareFlagKey, 0, kNetWareUserFile) == 0) return;
   const std::u16string owner = ReadEntry(kNetWareOwnerKey, kOwnerUnits);
-  if (!owner.empty() && !platform::EqualsIgnoreCase(owner, currentSid)) return;
+  if (!owner.empty() && !platform::EqualsIgnoreCase(owner, currentSid())) return;
   WritePrivateProfileStringW(kNetWareSection, nullptr, nullptr, kNetWareUserFile);
   Flush();
 }
 
-std::u16string RecordedNetWareUserName(std::u16string_view currentSid) {
+std::u16string RecordedNetWareUserName(SidSource currentSid) {
   std::u16string name = ReadEntry(kNetWareNameKey, kNetWareNameUnits);
-  if (name.empty() || currentSid.empty() || !OwnedBy(currentSid)) return {};
+  if (name.empty()) return {};
+  const std::u16string sid = currentSid();
+  if (sid.empty() || !OwnedBy(sid)) return {};
   return name;
 }
 

@@ -25,10 +25,14 @@ std::u16string StripControlCharacters(std::u16string_view name);
 // Records name for the user ownerSid. Write failures are ignored.
 void RecordNetWareUserName(std::u16string_view name, std::u16string_view ownerSid);
 
-// Removes a record made by currentSid (or by nobody in particular) when one is present.
-void ClearNetWareUserName(std::u16string_view currentSid);
+// Gives the current user's SID text. Called only when a record exists to compare with, as
+// working it out costs token calls.
+using SidSource = std::u16string (*)();
 
-// The recorded name (at most 126 characters) when it was recorded by currentSid; else empty.
-std::u16string RecordedNetWareUserName(std::u16string_view currentSid);
+// Removes a record made by the current user (or by nobody in particular) when one is present.
+void ClearNetWareUserName(SidSource currentSid);
+
+// The recorded name (at most 126 characters) when the current user recorded it; else empty.
+std::u16string RecordedNetWareUserName(SidSource currentSid);
 
 }  // namespace kv

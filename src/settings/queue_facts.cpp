@@ -12,7 +12,6 @@ namespace {
 
 constexpr const WCHAR* kClusterKey = u"Cluster";
 constexpr const WCHAR* kBorderlessFormsKey = u"Software\\Corvantis\\VX Unidrv\\Borderless Forms";
-constexpr size_t kServerNameChars = 259;
 
 }  // namespace
 
@@ -28,9 +27,7 @@ bool CVXCommon::IsRemoteConnection(HANDLE printer) {
   std::vector<BYTE> block;
   if (!ReadPrinterInfo(printer, 4, &block)) return false;
   const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(block.data());
-  std::u16string_view server = StringIn(block, info->pServerName);
-  server = server.substr(0, kServerNameChars);
-  return !server.empty() && !IsClusterNode();
+  return !StringIn(block, info->pServerName).empty() && !IsClusterNode();
 }
 
 bool CVXCommon::IsClusterPrinter(HANDLE printer) {
@@ -64,18 +61,13 @@ DWORD CVXCommon::DeletePrinterDataIfPresent(HANDLE printer, LPCWSTR valueName) {
 
 bool CVXCommon::ReadDeviceLock(HANDLE printer, std::u16string* text) {
   if (!printer || !text) return false;
-  constexpr const WCHAR* kKey = u"DMCLockData\\Printing";
-  DWORD type = 0, needed = 0;
-  if (GetPrinterDataExW(printer, kKey, u"Duplex", &type, nullptr, 0, &needed) != ERROR_MORE_DATA ||
-      needed > kMaxValueBytes / 2)
+  std::vector<BYTE> data;
+  // An empty value counts as no lock.
+  if (!ReadPrinterBytes(printer, u"DMCLockData\\Printing", u"Duplex", &data, nullptr,
+                        kMaxValueBytes / 2) ||
+      data.empty())
     return false;
-  // Twice the reported size and a terminator, so that the text always ends inside.
-  std::vector<BYTE> buffer(size_t{needed} * 2 + 2, 0);
-  DWORD got = 0;
-  if (GetPrinterDataExW(printer, kKey, u"Duplex", &type, buffer.data(),
-                        static_cast<DWORD>(buffer.size()), &got) != ERROR_SUCCESS)
-    return false;
-  *text = TextOfValue(buffer.data(), got < buffer.size() ? got : buffer.size());
+  *text = TextOfValue(data.data(), data.size());
   return true;
 }
 

@@ -8,15 +8,9 @@
 #include "platform/local_memory.h"
 #include "platform/wide_text.h"
 #include "platform/win_errors.h"
+#include "settings/value_reads.h"
 
 namespace kv {
-
-namespace {
-
-// The largest token record we accept from the size probe.
-constexpr DWORD kMaxTokenRecord = 0x7FFDEF00;
-
-}  // namespace
 
 TokenUserRecord::~TokenUserRecord() {
   void* p = buffer_;
@@ -32,7 +26,7 @@ bool TokenUserRecord::Read(bool threadFirst) {
   DWORD size = 0;
   if (!GetTokenInformation(token, TokenUser, nullptr, 0, &size) &&
       GetLastError() == ERROR_INSUFFICIENT_BUFFER && size >= sizeof(TOKEN_USER) &&
-      size <= kMaxTokenRecord) {
+      size <= kMaxValueBytes) {
     buffer_ = static_cast<BYTE*>(Allocate(size, AllocKind::Record));
     if (!buffer_) {
       SetLastError(ERROR_OUTOFMEMORY);

@@ -106,9 +106,12 @@ bool CVXCommon::GetJobStorageDialogFlag(HANDLE printer, BYTE** bytes, DWORD* siz
   const bool isNew = disposition == REG_CREATED_NEW_KEY;
   std::vector<BYTE> data;
   const BYTE shown = 1;
-  if (isNew || !ReadRegistryBytes(key, u"ShowJobStorageDlg", &data, nullptr))
+  bool read = !isNew && ReadRegistryBytes(key, u"ShowJobStorageDlg", &data, nullptr);
+  if (!read) {
     RegSetValueExW(key, u"ShowJobStorageDlg", 0, REG_BINARY, &shown, 1);
-  const bool ok = ReadRegistryBytes(key, u"ShowJobStorageDlg", &data, nullptr) && !data.empty();
+    read = ReadRegistryBytes(key, u"ShowJobStorageDlg", &data, nullptr);
+  }
+  const bool ok = read && !data.empty();
   RegCloseKey(key);
   if (!ok) return false;
   auto* out = static_cast<BYTE*>(Allocate(data.size(), AllocKind::Record));

@@ -58,6 +58,9 @@ constexpr ListPath kTrailingLists[] = {
 
 constexpr int kJapan = 81;
 
+// The path comes from driver configuration; a helper file is far smaller than this.
+constexpr size_t kMaxHelperFileBytes = 16 * 1024 * 1024;
+
 std::u16string Wide(const char* utf8) {
   return platform::FromUtf8(utf8 ? utf8 : "");
 }
@@ -103,7 +106,6 @@ bool SingleExists(const pugi::xml_document& doc, const char* path) {
 CVXXmlParserCommon::CVXXmlParserCommon(std::u16string_view path)
     : lists_(static_cast<size_t>(HelperList::Count)) {
   COMInitSingleton::Instance().InitializeThread();
-  comRecorded_ = true;
   try {
     loaded_ = Load(path);
   } catch (...) {
@@ -119,13 +121,14 @@ CVXXmlParserCommon::~CVXXmlParserCommon() {
   lists_.clear();
   component_ = pugi::xml_node();
   document_.reset();
-  if (comRecorded_) COMInitSingleton::Instance().ReleaseThread();
+  COMInitSingleton::Instance().ReleaseThread();
 }
 
 bool CVXXmlParserCommon::Load(std::u16string_view path) {
   path_ = std::u16string(path);
   std::string bytes;
-  if (path.empty() || !platform::ReadWholeFile(path, &bytes) || bytes.empty()) return false;
+  if (path.empty() || !platform::ReadWholeFile(path, &bytes, kMaxHelperFileBytes) || bytes.empty())
+    return false;
   // The text ends at the first zero byte, as it does in a terminated buffer.
   bytes.resize(std::strlen(bytes.c_str()));
   const std::string utf8 = platform::Utf8(platform::FromAnsi(bytes));

@@ -87,7 +87,6 @@ class CVXXmlParserCommon {
   pugi::xml_node component_;
   std::vector<std::optional<pugi::xpath_node_set>> lists_;
   mutable std::optional<int> country_;
-  bool comRecorded_ = false;
 };
 
 }  // namespace kv

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/last_error.h"
+#include "platform/win_errors.h"
 #include "support/sim_fixture.h"
 
 namespace {
@@ -81,6 +83,22 @@ TEST_F(ProfileTest, PathsResolveWithoutCaseAndStayInsideTheMachine) {
   EXPECT_EQ(GetTempPathW(5, dir), 17u);  // "C:\Windows\Temp\" and its terminator
   EXPECT_EQ(GetTempPathW(17, dir), 16u);
   EXPECT_EQ(std::u16string(dir), u"C:\\Windows\\Temp\\");
+}
+
+TEST_F(ProfileTest, WholeFileReadFailsOverItsLimitAndKeepsNoBytes) {
+  const std::string content(5000, 'x');  // more than one read chunk
+  sim::machine().PutFile(u"C:\\Windows\\big.xml", content);
+  struct Case {
+    size_t limit;
+    bool ok;
+  } cases[] = {{4999, false}, {5000, true}, {5001, true}, {SIZE_MAX, true}, {0, false}};
+  for (const auto& c : cases) {
+    std::string bytes = "stale";
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(platform::ReadWholeFile(u"C:\\Windows\\big.xml", &bytes, c.limit), c.ok) << c.limit;
+    EXPECT_EQ(GetLastError(), c.ok ? 0xdeadbeef : ERROR_FILE_TOO_LARGE) << c.limit;
+    EXPECT_EQ(bytes, c.ok ? content : std::string()) << c.limit;
+  }
 }
 
 }  // namespace

@@ -142,6 +142,8 @@ TEST_F(QueueFactsTest, DeviceLockTextIsTerminated) {
                                  unterminated);
   ASSERT_TRUE(CVXCommon::ReadDeviceLock(printer_, &lock));
   EXPECT_EQ(lock, u"Lock");
+  sim::machine().SetPrinterValue(u"Office", u"DMCLockData\\Printing", u"Duplex", REG_SZ, {});
+  EXPECT_FALSE(CVXCommon::ReadDeviceLock(printer_, &lock));
 }
 
 TEST_F(QueueFactsTest, BorderlessFormsAndDatatypeCount) {

@@ -1,8 +1,7 @@
-#include <cstring>
-
 #include "platform/environment_vars.h"
 #include "platform/last_error.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/text_out.h"
 #include "platform/wide_text.h"
 #include "platform/win_errors.h"
 
@@ -16,10 +15,7 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
     SetLastError(ERROR_ENVVAR_NOT_FOUND);
     return 0;
   }
-  if (!buffer || size <= value->size()) return static_cast<DWORD>(value->size() + 1);
-  std::memcpy(buffer, value->data(), value->size() * 2);
-  buffer[value->size()] = 0;
-  return static_cast<DWORD>(value->size());
+  return sim::CopyTextOut(*value, buffer, size);
 }
 
 BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {

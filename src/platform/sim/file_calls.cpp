@@ -2,13 +2,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/files.h"
 #include "platform/last_error.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/text_out.h"
 #include "platform/text_codec.h"
 #include "platform/wide_text.h"
 #include "platform/win_errors.h"
@@ -78,31 +78,27 @@ FILE* OpenFile(std::u16string_view windowsPath, const char* mode) {
   return f;
 }
 
-bool ReadWholeFile(std::u16string_view windowsPath, std::string* bytes) {
+bool ReadWholeFile(std::u16string_view windowsPath, std::string* bytes, size_t maxBytes) {
   FILE* f = OpenFile(windowsPath, "rb");
   if (!f) return false;
   bytes->clear();
   char chunk[4096];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) bytes->append(chunk, n);
-  const bool ok = !std::ferror(f);
+  bool tooLarge = false;
+  while (!tooLarge && (n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) {
+    tooLarge = n > maxBytes - bytes->size();
+    if (!tooLarge) bytes->append(chunk, n);
+  }
+  const bool ok = !tooLarge && !std::ferror(f);
   std::fclose(f);
+  if (tooLarge) {
+    bytes->clear();
+    SetLastError(ERROR_FILE_TOO_LARGE);
+  }
   return ok;
 }
 
 }  // namespace platform
-
-namespace {
-
-// Copies text into a caller's buffer with the directory calls' size rules.
-DWORD CopyDirectory(const std::u16string& text, LPWSTR buffer, DWORD size) {
-  if (!buffer || size <= text.size()) return static_cast<DWORD>(text.size() + 1);
-  std::memcpy(buffer, text.data(), text.size() * 2);
-  buffer[text.size()] = 0;
-  return static_cast<DWORD>(text.size());
-}
-
-}  // namespace
 
 DWORD GetFileAttributesW(LPCWSTR path) {
   const std::string host = platform::HostPath(platform::View(path));
@@ -138,9 +134,9 @@ BOOL CreateDirectoryW(LPCWSTR path, void*) {
 }
 
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
-  return CopyDirectory(sim::machine().WindowsDirectory(), buffer, size);
+  return sim::CopyTextOut(sim::machine().WindowsDirectory(), buffer, size);
 }
 
 DWORD GetTempPathW(DWORD size, LPWSTR buffer) {
-  return CopyDirectory(sim::machine().TempDirectory(), buffer, size);
+  return sim::CopyTextOut(sim::machine().TempDirectory(), buffer, size);
 }

@@ -131,11 +131,9 @@ void Machine::SetRegistryValue(HKEY root, std::u16string_view path, std::u16stri
 std::optional<RegistryValue> Machine::RegistryValueAt(HKEY root, std::u16string_view path,
                                                       std::u16string_view name) const {
   auto guard = lock();
-  KeyPtr key = FindKey(Hive(root), path);
-  if (!key) return std::nullopt;
-  auto it = key->values.find(name);
-  if (it == key->values.end()) return std::nullopt;
-  return it->second;
+  const RegistryValue* value = FindValue(Hive(root), path, name);
+  if (!value) return std::nullopt;
+  return *value;
 }
 
 bool Machine::RegistryKeyExists(HKEY root, std::u16string_view path) const {
@@ -186,11 +184,9 @@ std::optional<RegistryValue> Machine::PrinterValueAt(std::u16string_view printer
   auto guard = lock();
   auto it = printers_.find(printer);
   if (it == printers_.end()) return std::nullopt;
-  KeyPtr k = FindKey(it->second->data, key);
-  if (!k) return std::nullopt;
-  auto v = k->values.find(name);
-  if (v == k->values.end()) return std::nullopt;
-  return v->second;
+  const RegistryValue* value = FindValue(it->second->data, key, name);
+  if (!value) return std::nullopt;
+  return *value;
 }
 
 std::vector<BYTE> Machine::PrinterOutput(std::u16string_view printer) const {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
 #include "platform/profile.h"
 #include "platform/sim/machine.h"
-#include "platform/text_codec.h"
 #include "platform/wide_text.h"
 #include "platform/win_errors.h"
 
@@ -55,7 +55,7 @@ Profile Parse(const std::string& bytes) {
     text.resize((bytes.size() - 2) / 2);
     std::memcpy(text.data(), bytes.data() + 2, text.size() * 2);
   } else {
-    text = platform::ToUtf16(bytes, sim::machine().AnsiEncoding().c_str());
+    text = platform::FromAnsi(bytes);
   }
   size_t start = 0;
   while (start < text.size()) {
@@ -104,7 +104,7 @@ bool Save(const std::u16string& path, const Profile& p) {
     bytes = "\xFF\xFE";
     bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
   } else {
-    bytes = platform::FromUtf16(text, sim::machine().AnsiEncoding().c_str());
+    bytes = platform::ToAnsi(text);
   }
   FILE* f = platform::OpenFile(path, "wb");
   if (!f) return false;

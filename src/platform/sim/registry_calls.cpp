@@ -49,31 +49,28 @@ LONG WithKey(HKEY handle, Body&& body) {
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  auto guard = machine().lock();
-  DWORD error = ERROR_SUCCESS;
-  KeyPtr base = machine().ResolveKey(key, &error);
-  if (!base) return static_cast<LONG>(error);
-  KeyPtr found = sim::FindKey(base, NameOf(subKey));
-  if (!found) return ERROR_FILE_NOT_FOUND;
-  *result = machine().NewKeyHandle(found, access);
-  return ERROR_SUCCESS;
+  return WithKey(key, [&](const KeyPtr& base) -> LONG {
+    KeyPtr found = sim::FindKey(base, NameOf(subKey));
+    if (!found) return ERROR_FILE_NOT_FOUND;
+    *result = machine().NewKeyHandle(found, access);
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REGSAM access, void*,
                      PHKEY result, LPDWORD disposition) {
   if (!result || !subKey) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  auto guard = machine().lock();
-  DWORD error = ERROR_SUCCESS;
-  KeyPtr base = machine().ResolveKey(key, &error);
-  if (!base) return static_cast<LONG>(error);
-  bool created = false;
-  KeyPtr made =
-      sim::CreateKey(base, NameOf(subKey), (options & REG_OPTION_VOLATILE) != 0, &created, &error);
-  if (!made) return static_cast<LONG>(error);
-  if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  *result = machine().NewKeyHandle(made, access);
-  return ERROR_SUCCESS;
+  return WithKey(key, [&](const KeyPtr& base) -> LONG {
+    bool created = false;
+    DWORD error = ERROR_SUCCESS;
+    KeyPtr made = sim::CreateKey(base, NameOf(subKey), (options & REG_OPTION_VOLATILE) != 0,
+                                 &created, &error);
+    if (!made) return static_cast<LONG>(error);
+    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *result = machine().NewKeyHandle(made, access);
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
@@ -107,24 +104,22 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
 
 LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
   if (!subKey || !*subKey) return ERROR_INVALID_PARAMETER;
-  auto guard = machine().lock();
-  DWORD error = ERROR_SUCCESS;
-  KeyPtr base = machine().ResolveKey(key, &error);
-  if (!base) return static_cast<LONG>(error);
-  auto parts = sim::SplitKeyPath(NameOf(subKey));
-  if (parts.empty()) return ERROR_INVALID_PARAMETER;
-  KeyPtr parent = base;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    auto it = parent->subkeys.find(parts[i]);
+  return WithKey(key, [&](const KeyPtr& base) -> LONG {
+    auto parts = sim::SplitKeyPath(NameOf(subKey));
+    if (parts.empty()) return ERROR_INVALID_PARAMETER;
+    KeyPtr parent = base;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      auto it = parent->subkeys.find(parts[i]);
+      if (it == parent->subkeys.end()) return ERROR_FILE_NOT_FOUND;
+      parent = it->second;
+    }
+    auto it = parent->subkeys.find(parts.back());
     if (it == parent->subkeys.end()) return ERROR_FILE_NOT_FOUND;
-    parent = it->second;
-  }
-  auto it = parent->subkeys.find(parts.back());
-  if (it == parent->subkeys.end()) return ERROR_FILE_NOT_FOUND;
-  if (!it->second->subkeys.empty()) return ERROR_ACCESS_DENIED;  // only leaf keys go
-  sim::MarkDeleted(it->second);
-  parent->subkeys.erase(it);
-  return ERROR_SUCCESS;
+    if (!it->second->subkeys.empty()) return ERROR_ACCESS_DENIED;  // only leaf keys go
+    sim::MarkDeleted(it->second);
+    parent->subkeys.erase(it);
+    return ERROR_SUCCESS;
+  });
 }
 
 namespace {

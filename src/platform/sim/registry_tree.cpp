@@ -27,6 +27,13 @@ KeyPtr FindKey(const KeyPtr& from, std::u16string_view path) {
   return key;
 }
 
+RegistryValue* FindValue(const KeyPtr& from, std::u16string_view path, std::u16string_view name) {
+  KeyPtr key = FindKey(from, path);
+  if (!key) return nullptr;
+  auto it = key->values.find(name);
+  return it == key->values.end() ? nullptr : &it->second;
+}
+
 KeyPtr CreateKey(const KeyPtr& from, std::u16string_view path, bool isVolatile, bool* created,
                  DWORD* error) {
   KeyPtr key = from;

@@ -35,6 +35,9 @@ std::vector<std::u16string> SplitKeyPath(std::u16string_view path);
 // The key at path below from, or null.
 KeyPtr FindKey(const KeyPtr& from, std::u16string_view path);
 
+// The value called name of the key at path below from, or null; valid while the key lives.
+RegistryValue* FindValue(const KeyPtr& from, std::u16string_view path, std::u16string_view name);
+
 // The key at path below from, created as needed. created reports whether the last part was
 // new. Fails (null) with ERROR_CHILD_MUST_BE_VOLATILE in *error when a non-volatile key would
 // go under a volatile one.

@@ -6,6 +6,7 @@
 #include "platform/security.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/sid_codec.h"
+#include "platform/sim/text_out.h"
 #include "platform/wide_text.h"
 #include "platform/win_errors.h"
 
@@ -139,11 +140,8 @@ BOOL ConvertSidToStringSidW(PSID sid, LPWSTR* stringSid) {
   *stringSid = nullptr;
   const std::u16string text = sim::SidToText(static_cast<const BYTE*>(sid));
   if (text.empty()) return Fail(ERROR_INVALID_SID);
-  auto* out = static_cast<LPWSTR>(LocalAlloc(LMEM_FIXED, (text.size() + 1) * sizeof(WCHAR)));
-  if (!out) return FALSE;
-  CopyText(text, out);
-  *stringSid = out;
-  return TRUE;
+  *stringSid = sim::LocalTextCopy(text);
+  return *stringSid != nullptr;
 }
 
 BOOL ConvertStringSidToSidW(LPCWSTR stringSid, PSID* sid) {

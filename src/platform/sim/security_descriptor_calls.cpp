@@ -1,9 +1,7 @@
 // The simulated machine keeps a descriptor as its text: the block holds the terminated text.
-#include <cstring>
-
 #include "platform/last_error.h"
-#include "platform/local_memory.h"
 #include "platform/security_descriptor.h"
+#include "platform/sim/text_out.h"
 #include "platform/wide_text.h"
 #include "platform/win_errors.h"
 
@@ -15,11 +13,8 @@ BOOL ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR text, DWORD re
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const size_t bytes = (sddl.size() + 1) * sizeof(WCHAR);
-  *descriptor = LocalAlloc(LMEM_FIXED, bytes);
+  *descriptor = sim::LocalTextCopy(sddl);
   if (!*descriptor) return FALSE;
-  std::memcpy(*descriptor, sddl.data(), sddl.size() * sizeof(WCHAR));
-  static_cast<WCHAR*>(*descriptor)[sddl.size()] = 0;
-  if (size) *size = static_cast<ULONG>(bytes);
+  if (size) *size = static_cast<ULONG>((sddl.size() + 1) * sizeof(WCHAR));
   return TRUE;
 }

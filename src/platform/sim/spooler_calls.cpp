@@ -141,11 +141,9 @@ DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDW
   auto guard = machine().lock();
   sim::Printer* p = PrinterOf(printer);
   if (!p) return ERROR_INVALID_HANDLE;
-  KeyPtr key = sim::FindKey(p->data, keyName);
-  if (!key) return ERROR_FILE_NOT_FOUND;
-  auto it = key->values.find(platform::View(valueName));
-  if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
-  const auto& value = it->second;
+  const sim::RegistryValue* found = sim::FindValue(p->data, keyName, platform::View(valueName));
+  if (!found) return ERROR_FILE_NOT_FOUND;
+  const auto& value = *found;
   *needed = static_cast<DWORD>(value.data.size());
   if (type) *type = value.type;
   if (size < value.data.size() || (!data && !value.data.empty())) return ERROR_MORE_DATA;
