@@ -51,7 +51,7 @@ void DecideJpegPassthrough(EnableJob& job) {
   } else if (platform::EqualsIgnoreCase(*option, u"Enable")) {
     on = true;
   } else {
-    const PortKind kind = GetPortKind(job.pdevobj->hPrinter);
+    const PortKind kind = job.record.portKind;
     on = kind >= kLpt1 && kind <= kDot4Port;
   }
   SetCapability(&job.devInfo->flGraphicsCaps2, GCAPS2_JPEGSRC, on);
@@ -125,7 +125,10 @@ bool RunMainPass(EnableJob& job) {
   PDEVOBJ dev = job.pdevobj;
   const auto& s = job.settings;
 
-  const ProductClass productClass = GetProductClass(dev);
+  r.productClass = GetProductClass(dev);
+  r.portKind = GetPortKind(dev->hPrinter);
+  r.jobFactsKnown = 1;
+  const ProductClass productClass = r.productClass;
   if (s.Get<"pdlType">() == 0) {
     if (const auto i = MatchFeatureTable(dev, u"VXPDLType", kw::kPdlTypes)) s.Set<"pdlType">(*i);
   }
