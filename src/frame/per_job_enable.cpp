@@ -8,6 +8,7 @@
 #include "frame/per_job_steps.h"
 #include "platform/last_error.h"
 #include "platform/win_errors.h"
+#include "settings/vx_common.h"
 
 namespace kv {
 
@@ -55,7 +56,8 @@ PerJobRecord* EnablePerJobRecord(const EnableArgs& args) {
                 devmode::Record(working),
                 Checked(args.gdiInfo, args.gdiInfoSize),
                 Checked(args.devInfo, args.devInfoSize),
-                args.coreTable};
+                args.coreTable,
+                CVXCommon::IsQuillonPrinter(dev->hPrinter)};
   ApplyXmlManualDuplex(job);
   CompleteSettings(job);
   ReadFeatureFlags(job);

@@ -60,7 +60,7 @@ void DecideJpegPassthrough(EnableJob& job) {
 void ReadManualDuplexPresentation(EnableJob& job) {
   PerJobRecord& r = job.record;
   PDEVOBJ dev = job.pdevobj;
-  if (IsManagedPrinter(dev->hPrinter)) {
+  if (job.managedPrinter) {
     ReadManagedManualDuplexPresentation(dev, r);
     return;
   }
