@@ -57,7 +57,8 @@ PerJobRecord* EnablePerJobRecord(const EnableArgs& args) {
                 Checked(args.gdiInfo, args.gdiInfoSize),
                 Checked(args.devInfo, args.devInfoSize),
                 args.coreTable,
-                CVXCommon::IsQuillonPrinter(dev->hPrinter)};
+                CVXCommon::IsQuillonPrinter(dev->hPrinter),
+                ReadFeature(dev, u"VXXMLFileUsed")};
   ApplyXmlManualDuplex(job);
   CompleteSettings(job);
   ReadFeatureFlags(job);

@@ -129,9 +129,6 @@ bool RunMainPass(EnableJob& job) {
   r.portKind = GetPortKind(dev->hPrinter);
   r.jobFactsKnown = 1;
   const ProductClass productClass = r.productClass;
-  if (s.Get<"pdlType">() == 0) {
-    if (const auto i = MatchFeatureTable(dev, u"VXPDLType", kw::kPdlTypes)) s.Set<"pdlType">(*i);
-  }
   const std::u16string_view stapleFeature =
       fragments::FinishingFeaturesFor(productClass, s.Get<"pdlType">()).staple;
 

@@ -86,7 +86,7 @@ void DecideProcessing(EnableJob& job) {
 }  // namespace
 
 void ApplyXmlManualDuplex(EnableJob& job) {
-  const auto option = ReadFeature(job.pdevobj, u"VXXMLFileUsed");
+  const auto& option = job.xmlFileUsed;
   if (!option) return;
   HANDLE printer = job.pdevobj->hPrinter;
   if (!job.managedPrinter || !NamesXmlFile(*option, XmlNameRule::Contains)) return;

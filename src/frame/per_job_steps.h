@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "devmode/devmode_record.h"
@@ -22,6 +24,7 @@ struct EnableJob {
   DEVINFO* devInfo;
   const DRVENABLEDATA* coreTable;
   bool managedPrinter;  // the queue's QuillonPrinter value, read once per EnablePDEV
+  std::optional<std::u16string> xmlFileUsed;  // feature VXXMLFileUsed, read once per EnablePDEV
 };
 
 void ApplyXmlManualDuplex(EnableJob& job);  // step A
