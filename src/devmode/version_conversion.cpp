@@ -71,17 +71,7 @@ void TerminateText(BYTE* output) {
       if (std::memchr(output + at, 0, length) == nullptr) output[at + length - 1] = 0;
     }
   };
-  for (const Field& f : kFields) {
-    if (f.alias) continue;
-    for (std::size_t i = 0; i < f.count; ++i) {
-      const std::uint32_t at = ElementOffset(f, i);
-      if (f.type == FieldType::Record) {
-        for (const Member& m : f.members) terminate(at + m.offset, m.type, m.length);
-      } else {
-        terminate(at, f.type, f.length);
-      }
-    }
-  }
+  ForEachElement([&](const LayoutElement& e) { terminate(e.at, e.type, e.length); });
 }
 
 // One implementation for every source version: the version's column of the table decides
