@@ -20,7 +20,6 @@ namespace {
 
 namespace kw = keywords;
 
-constexpr uint32_t kAppFlagColourCount = 0x1000;
 constexpr uint32_t kAppBehaviourNoRaw = 0x10 | 0x100000;
 constexpr DWORD kMoreData = 234;
 
