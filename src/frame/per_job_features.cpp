@@ -21,7 +21,6 @@ namespace {
 namespace kw = keywords;
 
 constexpr uint32_t kAppBehaviourNoRaw = 0x10 | 0x100000;
-constexpr DWORD kMoreData = 234;
 
 void KeepCoreHooks(EnableJob& job) {
   const DRVENABLEDATA* table = job.coreTable;
@@ -112,7 +111,7 @@ uint32_t SecurePrintAvailable(HANDLE printer) {
   static constexpr char16_t kValue[] = u"SecurePrintKeyProviders";
   DWORD type = 0, needed = 0;
   const DWORD probe = GetPrinterDataExW(printer, kKey, kValue, &type, nullptr, 0, &needed);
-  if (probe != kMoreData) return probe == ERROR_SUCCESS ? 1 : 0;
+  if (probe != ERROR_MORE_DATA) return probe == ERROR_SUCCESS ? 1 : 0;
   std::vector<BYTE> data;
   return ReadPrinterBytes(printer, kKey, kValue, &data, &type) ? 1 : 0;
 }
