@@ -116,7 +116,6 @@ void ResetPerJobRecord(PDEVOBJ oldDevobj, PDEVOBJ newDevobj) {
     if (working && ok) std::memcpy(to->dmCopy, working, sizeof to->dmCopy);
   }
   to->privateDM = to->dmCopy;
-  to->securePrintAvailable = from->securePrintAvailable;
 }
 
 void DisablePerJobRecord(PDEVOBJ pdevobj) {
