@@ -175,6 +175,12 @@ TEST_F(PortDiscoveryTest, PortRegistryGivesIpv4Ipv6WithoutZoneOrHostName) {
   PortValue(u"B Monitor", u"IP_B", u"HostName", u"printer.example");
   EXPECT_EQ(kv::FindPortAddress(u"IP_B", h), u"printer.example");
 
+  // The IPv6 value is read within 259 units like its neighbours: a longer one is passed over.
+  PortValue(u"B Monitor", u"IP_B", u"IPV6AddressEx", std::u16string(259, u'f'));
+  EXPECT_EQ(kv::FindPortAddress(u"IP_B", h), std::u16string(kv::kPortAddressChars, u'f'));
+  PortValue(u"B Monitor", u"IP_B", u"IPV6AddressEx", std::u16string(260, u'f'));
+  EXPECT_EQ(kv::FindPortAddress(u"IP_B", h), u"printer.example");
+
   // Local ports have none; a cluster printer keeps its ports elsewhere.
   for (const char16_t* local : {u"FILE:", u"LPT1:", u"COM4:", u"USB001"})
     EXPECT_EQ(kv::FindPortAddress(local, h), std::nullopt);
