@@ -100,15 +100,15 @@ std::span<const AppFlagsRow> AppFlagsTable() {
   return kTable;
 }
 
-uint32_t LookUpAppFlags(std::u16string_view baseName, uint32_t tableSize) {
-  const size_t rows = tableSize < std::size(kTable) ? tableSize : std::size(kTable);
-  for (size_t i = 0; i < rows; ++i)
-    if (RowMatches(kTable[i], baseName)) return kTable[i].flags;
+uint32_t LookUpAppFlags(std::u16string_view baseName) {
+  for (const AppFlagsRow& row : kTable)
+    if (RowMatches(row, baseName)) return row.flags;
   return 0;
 }
 
-CTandorAppFlags::CTandorAppFlags() : tableSize_(static_cast<uint32_t>(std::size(kTable))) {
+CTandorAppFlags::CTandorAppFlags() {
   Identify();
+  currentFlags_ = baseName_.empty() ? 0 : LookUpAppFlags(baseName_);
 }
 
 CTandorAppFlags* CTandorAppFlags::Instance() {
@@ -129,20 +129,12 @@ void CTandorAppFlags::Identify() {
   description_ = ReadFileDescription(fullPath_);
 }
 
-uint32_t CTandorAppFlags::CurrentProcessFlags() {
-  const int32_t cached = cachedFlags_.load(std::memory_order_acquire);
-  if (cached != -2) return static_cast<uint32_t>(cached);
-  const uint32_t flags = baseName_.empty() ? 0 : LookUpAppFlags(baseName_, tableSize_);
-  cachedFlags_.store(static_cast<int32_t>(flags), std::memory_order_release);
-  return flags;
-}
-
 uint32_t CTandorAppFlags::FlagsForName(const char* ansiName) const {
   if (!ansiName) return 0;
   std::u16string name = platform::FromAnsi(ansiName);
   const size_t dot = name.rfind(u'.');
   if (dot != std::u16string::npos) name = UpperCased(std::u16string_view(name).substr(0, dot));
-  return LookUpAppFlags(name, tableSize_);
+  return LookUpAppFlags(name);
 }
 
 }  // namespace kv

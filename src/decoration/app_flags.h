@@ -2,7 +2,6 @@
 // keyed by the executable's base name. One object per process (Environment::GetAppFlags).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -35,8 +34,9 @@ class CTandorAppFlags {
   // The process's object, created on first use.
   static CTandorAppFlags* Instance();
 
-  // Flags of the current process, worked out once.
-  uint32_t CurrentProcessFlags();
+  // Flags of the current process, worked out once at construction; fixed after it, so threads
+  // sharing the object read it without synchronisation.
+  uint32_t CurrentProcessFlags() const { return currentFlags_; }
   // Flags for an executable name in the ANSI code page: cut at its last "." and upper-cased
   // when it has one, compared as given otherwise. Not cached.
   uint32_t FlagsForName(const char* ansiName) const;
@@ -52,8 +52,7 @@ class CTandorAppFlags {
  private:
   void Identify();
 
-  uint32_t tableSize_;
-  std::atomic<int32_t> cachedFlags_{-2};
+  uint32_t currentFlags_ = 0;
   std::string fileName_;
   std::u16string fullPath_;
   std::u16string baseName_;
@@ -61,6 +60,6 @@ class CTandorAppFlags {
 };
 
 // The flags of the first row that matches the name.
-uint32_t LookUpAppFlags(std::u16string_view baseName, uint32_t tableSize);
+uint32_t LookUpAppFlags(std::u16string_view baseName);
 
 }  // namespace kv

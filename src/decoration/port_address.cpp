@@ -206,11 +206,8 @@ std::optional<std::u16string> FindRegisteredPortAddress(std::u16string_view port
     const auto ipv4 = TextValue(port, u"IPAddress", false);
     if (!ipv4) continue;
     if (!ipv4->empty()) return Address(*ipv4);
-    std::vector<BYTE> data;
-    DWORD type = 0;
-    if (port && ReadRegistryBytes(port.get(), u"IPV6AddressEx", &data, &type)) {
-      const std::u16string ipv6 = TextOfValue(data.data(), data.size());
-      if (auto a = Address(std::u16string_view(ipv6).substr(0, ipv6.find(u'%')))) return a;
+    if (const auto ipv6 = TextValue(port, u"IPV6AddressEx", false)) {
+      if (auto a = Address(std::u16string_view(*ipv6).substr(0, ipv6->find(u'%')))) return a;
     }
     const auto host = TextValue(port, u"HostName", false);
     if (!host) return std::nullopt;

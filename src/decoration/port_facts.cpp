@@ -50,6 +50,10 @@ bool HasNetworkAddress(HANDLE printer) {
   return v.dwMajorVersion > 5 || (v.dwMajorVersion == 5 && v.dwMinorVersion >= 1);
 }
 
+// A stored model name is read within 520 bytes (259 units and a terminator); a longer value is
+// not one.
+constexpr DWORD kModelNameBytes = 260 * sizeof(WCHAR);
+
 std::optional<std::vector<BYTE>> GetModelName(HANDLE printer) {
   const auto port = GetPortName(printer);
   if (!port) return std::nullopt;
@@ -60,7 +64,7 @@ std::optional<std::vector<BYTE>> GetModelName(HANDLE printer) {
   }
   std::vector<BYTE> data;
   DWORD type = 0;
-  if (ReadPrinterBytes(printer, nullptr, lookup.c_str(), &data, &type)) {
+  if (ReadPrinterBytes(printer, nullptr, lookup.c_str(), &data, &type, kModelNameBytes)) {
     data.push_back(0);
     data.push_back(0);
     return data;

@@ -543,6 +543,36 @@ constexpr MergeRule ElementMerge(const Field& f, std::size_t i) {
   return f.merge;
 }
 
+// One element of a field, or one member of a Record element, as the walks over the form see it.
+struct LayoutElement {
+  std::size_t field;  // index in kFields
+  std::uint32_t at;   // offset in the working form
+  FieldType type;
+  std::uint16_t length;
+  DefaultRule def;
+  MergeRule merge;
+  PublicMember pub;
+};
+
+// Calls fn for every element in layout order. Alias fields are left out, since another field
+// owns their bytes; a Record element is visited member by member.
+template <typename Fn>
+constexpr void ForEachElement(Fn&& fn) {
+  for (std::size_t k = 0; k < kFields.size(); ++k) {
+    const Field& f = kFields[k];
+    if (f.alias) continue;
+    for (std::size_t i = 0; i < f.count; ++i) {
+      const std::uint32_t at = ElementOffset(f, i);
+      if (f.type == FieldType::Record) {
+        for (const Member& m : f.members)
+          fn(LayoutElement{k, at + m.offset, m.type, m.length, m.def, m.merge, m.pub});
+      } else {
+        fn(LayoutElement{k, at, f.type, f.length, ElementDefault(f, i), ElementMerge(f, i), f.pub});
+      }
+    }
+  }
+}
+
 constexpr const Field* FindField(std::string_view name) {
   for (const Field& f : kFields)
     if (f.name == name) return &f;

@@ -155,19 +155,9 @@ struct Walk {
   }
 
   void Run() const {
-    for (std::size_t k = 0; k < kFieldCount; ++k) {
-      const Field& f = kFields[k];
-      if (f.alias) continue;
-      for (std::size_t i = 0; i < f.count; ++i) {
-        const std::uint32_t at = ElementOffset(f, i);
-        if (f.type == FieldType::Record) {
-          for (const Member& m : f.members)
-            Element(kCarry[k], m.merge, at + m.offset, m.type, m.length, m.pub);
-        } else {
-          Element(kCarry[k], ElementMerge(f, i), at, f.type, f.length, f.pub);
-        }
-      }
-    }
+    ForEachElement([this](const LayoutElement& e) {
+      Element(kCarry[e.field], e.merge, e.at, e.type, e.length, e.pub);
+    });
   }
 };
 

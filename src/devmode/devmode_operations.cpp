@@ -7,6 +7,7 @@
 #include "devmode/devmode_postprocess.h"
 #include "devmode/devmode_request.h"
 #include "devmode/devmode_zlib.h"
+#include "devmode/environment_name.h"
 #include "devmode/layout_defaults.h"
 #include "diagnostics/allocator.h"
 #include "platform/last_error.h"
@@ -17,8 +18,6 @@
 namespace kv::devmode {
 
 namespace {
-
-constexpr std::size_t kUserNameChars = 256;
 
 int UserCountryCode() {
   WCHAR digits[8] = {};
@@ -34,11 +33,8 @@ int UserCountryCode() {
 
 std::u16string RecordedUserName() {
   WCHAR* name = nullptr;
-  if (!TheEnvironment().LookupCurrentUserName(true, &name) || !name) return {};
-  std::u16string text(name, platform::BoundedLength(name, kUserNameChars));
-  void* memory = name;
-  Release(&memory, AllocKind::Record);
-  return text;
+  if (!TheEnvironment().LookupCurrentUserName(true, &name)) return {};
+  return AdoptEnvironmentName(name);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "decoration/restricted_user.h"
 #include "devmode/devmode_layout.h"
 #include "devmode/devmode_record.h"
+#include "devmode/environment_name.h"
 #include "devmode/layout_defaults.h"
 #include "devmode/resolution_limit.h"
 #include "diagnostics/allocator.h"
@@ -21,25 +22,15 @@ namespace kv::devmode {
 namespace {
 
 constexpr DWORD kRecordAppName = 0x40000000;
-constexpr std::size_t kUserNameChars = 256;
 constexpr std::size_t kAppNameReadBytes = 260;
-
-// Takes a name the environment allocated.
-std::u16string Adopt(WCHAR* name) {
-  if (!name) return {};
-  std::u16string text(name, platform::BoundedLength(name, kUserNameChars));
-  void* memory = name;
-  Release(&memory, AllocKind::Record);
-  return text;
-}
 
 // The NetWare override the user recorded, else the logon name; empty when neither exists.
 std::u16string CurrentUserName() {
   Environment& env = TheEnvironment();
   WCHAR* name = nullptr;
   std::u16string user;
-  if (env.ReadNetWareUserName(&name)) user = Adopt(name);
-  if (user.empty() && env.LookupCurrentUserName(false, &name)) user = Adopt(name);
+  if (env.ReadNetWareUserName(&name)) user = AdoptEnvironmentName(name);
+  if (user.empty() && env.LookupCurrentUserName(false, &name)) user = AdoptEnvironmentName(name);
   return user;
 }
 

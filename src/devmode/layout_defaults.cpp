@@ -88,18 +88,9 @@ void FillDefaults(BYTE* record, const DefaultFacts& facts) {
   const DEVMODEW zero{};
   const DEVMODEW& dm = facts.pub ? *facts.pub : zero;
   std::memset(record, 0, kWorkingFormSize);
-  for (const Field& f : kFields) {
-    if (f.alias) continue;
-    for (std::size_t i = 0; i < f.count; ++i) {
-      BYTE* element = record + ElementOffset(f, i);
-      if (f.type == FieldType::Record) {
-        for (const Member& m : f.members)
-          WriteDefault(element + m.offset, m.type, m.length, m.def, m.pub, facts, dm);
-      } else {
-        WriteDefault(element, f.type, f.length, ElementDefault(f, i), f.pub, facts, dm);
-      }
-    }
-  }
+  ForEachElement([&](const LayoutElement& e) {
+    WriteDefault(record + e.at, e.type, e.length, e.def, e.pub, facts, dm);
+  });
 }
 
 }  // namespace kv::devmode

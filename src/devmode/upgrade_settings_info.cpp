@@ -9,6 +9,7 @@
 #include "devmode/spooler_process.h"
 #include "devmode/upgrade_lists.h"
 #include "platform/spooler.h"
+#include "settings/value_reads.h"
 
 namespace kv::devmode {
 
@@ -38,23 +39,9 @@ struct Value {
 };
 
 std::optional<Value> ReadValue(HANDLE printer, const WCHAR* key, const WCHAR* name) {
-  DWORD needed = 0, type = REG_NONE;
-  DWORD rc = GetPrinterDataExW(printer, key, name, &type, nullptr, 0, &needed);
-  if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) return std::nullopt;
-  if (needed > kLargestValue) return std::nullopt;
   Value v;
-  v.data.resize(needed);
-  DWORD got = 0;
-  rc = GetPrinterDataExW(printer, key, name, &v.type, v.data.data(), needed, &got);
-  if (rc != ERROR_SUCCESS || got > needed) return std::nullopt;
-  v.data.resize(got);
+  if (!ReadPrinterBytes(printer, key, name, &v.data, &v.type, kLargestValue)) return std::nullopt;
   return v;
-}
-
-std::optional<DWORD> ReadDword(HANDLE printer, const WCHAR* key, const WCHAR* name) {
-  auto v = ReadValue(printer, key, name);
-  if (!v || v->type != REG_DWORD || v->data.size() != 4) return std::nullopt;
-  return Load<DWORD>(v->data.data());
 }
 
 bool WriteValue(HANDLE printer, const WCHAR* key, const WCHAR* name, DWORD type,
@@ -71,7 +58,7 @@ bool WriteDword(HANDLE printer, const WCHAR* key, const WCHAR* name, DWORD value
 // Copies one legacy list into the Previous lists. Only the records actually present are
 // written, and the count says how many there are.
 bool CopyLegacyList(HANDLE printer, const ListNames& list) {
-  const auto count = ReadDword(printer, kPrinterDriverDataKey, list.legacyCount);
+  const auto count = ReadPrinterDword(printer, kPrinterDriverDataKey, list.legacyCount);
   if (!count || *count == 0) return false;
   const auto records = ReadValue(printer, kPrinterDriverDataKey, list.legacyRecords);
   if (!records || records->type != REG_BINARY || records->data.empty()) return false;
@@ -86,7 +73,7 @@ bool CopyLegacyList(HANDLE printer, const ListNames& list) {
 
 std::optional<std::vector<ListEntry>> LoadList(HANDLE printer, const WCHAR* key,
                                                const ListNames& list) {
-  const auto count = ReadDword(printer, key, list.count);
+  const auto count = ReadPrinterDword(printer, key, list.count);
   if (!count || *count == 0) return std::nullopt;
   const auto indices = ReadValue(printer, key, list.indices);
   if (!indices || indices->type != REG_BINARY) return std::nullopt;
@@ -143,7 +130,7 @@ bool UpgradeSettingsInfo::SaveState(HANDLE printer, DWORD sourceVersion) {
   std::lock_guard<std::mutex> guard(lock_);
   const ScopedPrinter scoped(printer_, printer);
 
-  const auto state = ReadDword(printer, kUpgradeInfoKey, u"SaveState");
+  const auto state = ReadPrinterDword(printer, kUpgradeInfoKey, u"SaveState");
   if (state && *state == sourceVersion) return false;
   if (state && *state == kSaveStatePending) return true;
   if (!WriteDword(printer, kUpgradeInfoKey, u"SaveState", kSaveStatePending))
@@ -191,7 +178,7 @@ bool UpgradeSettingsInfo::Remap(HANDLE printer, DEVMODEW* publicOut, BYTE* worki
   std::lock_guard<std::mutex> guard(lock_);
   const ScopedPrinter scoped(printer_, printer);
 
-  const auto state = ReadDword(printer, kUpgradeInfoKey, u"SaveState");
+  const auto state = ReadPrinterDword(printer, kUpgradeInfoKey, u"SaveState");
   if (!state || *state != kCurrentVersion) return false;
   if (!LoadMaps()) return false;
 

@@ -6,6 +6,7 @@
 #include "devmode/conversion_table.h"
 #include "devmode/devmode_layout.h"
 #include "devmode/devmode_record.h"
+#include "devmode/devmode_request.h"
 #include "diagnostics/allocator.h"
 
 namespace kv::devmode {
@@ -18,21 +19,8 @@ using conversion::Source;
 using conversion::Unit;
 using Input = IConvertOEMDevMode::Input;
 
-inline constexpr DWORD kRecordSize = 5096;
-
 bool Inside(std::size_t offset, std::size_t length, std::size_t size) {
   return offset <= size && length <= size - offset;
-}
-
-// The string in `units` UTF-16 units at `at`, up to its terminator or the field's end.
-std::u16string ReadText(Input input, std::size_t at, std::size_t units) {
-  std::u16string text;
-  for (std::size_t i = 0; i < units; ++i) {
-    const char16_t c = Load<char16_t>(input.data() + at + 2 * i);
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  return text;
 }
 
 // Moves one row's item. A source that lies beyond the input is absent: the output keeps its
@@ -51,7 +39,7 @@ bool MoveRow(const Row& row, const Source& src, Input input, BYTE* output) {
     case Unit::Text: {
       if (!Inside(row.to, 2 * std::size_t{row.length}, kWorkingFormSize)) return false;
       if (Inside(from, 2 * srcLength, input.size()))
-        StoreWide(output + row.to, row.length, ReadText(input, from, srcLength), true);
+        StoreWide(output + row.to, row.length, LoadWide(input.data() + from, srcLength), true);
       return true;
     }
     case Unit::Entries: {
@@ -83,17 +71,7 @@ void TerminateText(BYTE* output) {
       if (std::memchr(output + at, 0, length) == nullptr) output[at + length - 1] = 0;
     }
   };
-  for (const Field& f : kFields) {
-    if (f.alias) continue;
-    for (std::size_t i = 0; i < f.count; ++i) {
-      const std::uint32_t at = ElementOffset(f, i);
-      if (f.type == FieldType::Record) {
-        for (const Member& m : f.members) terminate(at + m.offset, m.type, m.length);
-      } else {
-        terminate(at, f.type, f.length);
-      }
-    }
-  }
+  ForEachElement([&](const LayoutElement& e) { terminate(e.at, e.type, e.length); });
 }
 
 // One implementation for every source version: the version's column of the table decides
@@ -108,7 +86,7 @@ class ConvertOEMDevModeBase : public IConvertOEMDevMode {
   bool Convert(const BYTE* input, std::size_t inputSize, const DEVMODEW* publicDM,
                BYTE* output) override {
     if (!input || !publicDM || !output || inputSize < kHeaderSize) return false;
-    if (Load<DWORD>(input) != kRecordSize || Load<DWORD>(input + 4) != kWorkingSignature ||
+    if (Load<DWORD>(input) != kStoredSectionSize || Load<DWORD>(input + 4) != kWorkingSignature ||
         Load<DWORD>(input + 8) != accepted_ || Load<DWORD>(output + 8) != kCurrentVersion)
       return false;
     const Input in(input, inputSize);
@@ -181,7 +159,7 @@ class ConvertOEMDevModeBase : public IConvertOEMDevMode {
       if (src.offset < 0 ||
           !Inside(static_cast<std::size_t>(src.offset), 2 * row.length, in.size()))
         return;
-      const std::u16string name = ReadText(in, static_cast<std::size_t>(src.offset), row.length);
+      const std::u16string name = LoadWide(in.data() + src.offset, row.length);
       DWORD id = 0;
       for (const auto& builtIn : conversion::kBuiltInWatermarks) {
         if (name == builtIn.name) {
@@ -236,7 +214,7 @@ class ConvertOEMDevModeVer21 final : public ConvertOEMDevModeBase {
 
 IConvertOEMDevMode* CreateConverter(const BYTE* record, std::size_t size) {
   if (!record || size < kHeaderSize) return nullptr;
-  if (Load<DWORD>(record) != kRecordSize || Load<DWORD>(record + 4) != kWorkingSignature)
+  if (Load<DWORD>(record) != kStoredSectionSize || Load<DWORD>(record + 4) != kWorkingSignature)
     return nullptr;
   switch (Load<DWORD>(record + 8)) {
     case 0x00010014:

@@ -13,13 +13,6 @@ namespace kv {
 
 enum class AllocKind : int { Object = 0, Record = 1 };
 
-using AllocateFn = void* (*)(size_t size, AllocKind kind, void* caller, DWORD* blockId);
-using ReleaseFn = void (*)(void** pointer, AllocKind kind);
-
-// The chosen pair; the first request picks it once per process.
-AllocateFn Allocator();
-ReleaseFn Releaser();
-
 void* Allocate(size_t size, AllocKind kind);
 void Release(void** pointer, AllocKind kind);
 

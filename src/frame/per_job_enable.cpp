@@ -8,6 +8,7 @@
 #include "frame/per_job_steps.h"
 #include "platform/last_error.h"
 #include "platform/win_errors.h"
+#include "settings/vx_common.h"
 
 namespace kv {
 
@@ -55,7 +56,9 @@ PerJobRecord* EnablePerJobRecord(const EnableArgs& args) {
                 devmode::Record(working),
                 Checked(args.gdiInfo, args.gdiInfoSize),
                 Checked(args.devInfo, args.devInfoSize),
-                args.coreTable};
+                args.coreTable,
+                CVXCommon::IsQuillonPrinter(dev->hPrinter),
+                ReadFeature(dev, u"VXXMLFileUsed")};
   ApplyXmlManualDuplex(job);
   CompleteSettings(job);
   ReadFeatureFlags(job);
@@ -113,7 +116,6 @@ void ResetPerJobRecord(PDEVOBJ oldDevobj, PDEVOBJ newDevobj) {
     if (working && ok) std::memcpy(to->dmCopy, working, sizeof to->dmCopy);
   }
   to->privateDM = to->dmCopy;
-  to->securePrintAvailable = from->securePrintAvailable;
 }
 
 void DisablePerJobRecord(PDEVOBJ pdevobj) {

@@ -20,9 +20,7 @@ namespace {
 
 namespace kw = keywords;
 
-constexpr uint32_t kAppFlagColourCount = 0x1000;
 constexpr uint32_t kAppBehaviourNoRaw = 0x10 | 0x100000;
-constexpr DWORD kMoreData = 234;
 
 void KeepCoreHooks(EnableJob& job) {
   const DRVENABLEDATA* table = job.coreTable;
@@ -51,7 +49,7 @@ void DecideJpegPassthrough(EnableJob& job) {
   } else if (platform::EqualsIgnoreCase(*option, u"Enable")) {
     on = true;
   } else {
-    const PortKind kind = GetPortKind(job.pdevobj->hPrinter);
+    const PortKind kind = job.record.portKind;
     on = kind >= kLpt1 && kind <= kDot4Port;
   }
   SetCapability(&job.devInfo->flGraphicsCaps2, GCAPS2_JPEGSRC, on);
@@ -60,7 +58,7 @@ void DecideJpegPassthrough(EnableJob& job) {
 void ReadManualDuplexPresentation(EnableJob& job) {
   PerJobRecord& r = job.record;
   PDEVOBJ dev = job.pdevobj;
-  if (IsManagedPrinter(dev->hPrinter)) {
+  if (job.managedPrinter) {
     ReadManagedManualDuplexPresentation(dev, r);
     return;
   }
@@ -113,7 +111,7 @@ uint32_t SecurePrintAvailable(HANDLE printer) {
   static constexpr char16_t kValue[] = u"SecurePrintKeyProviders";
   DWORD type = 0, needed = 0;
   const DWORD probe = GetPrinterDataExW(printer, kKey, kValue, &type, nullptr, 0, &needed);
-  if (probe != kMoreData) return probe == ERROR_SUCCESS ? 1 : 0;
+  if (probe != ERROR_MORE_DATA) return probe == ERROR_SUCCESS ? 1 : 0;
   std::vector<BYTE> data;
   return ReadPrinterBytes(printer, kKey, kValue, &data, &type) ? 1 : 0;
 }
@@ -125,10 +123,10 @@ bool RunMainPass(EnableJob& job) {
   PDEVOBJ dev = job.pdevobj;
   const auto& s = job.settings;
 
-  const ProductClass productClass = GetProductClass(dev);
-  if (s.Get<"pdlType">() == 0) {
-    if (const auto i = MatchFeatureTable(dev, u"VXPDLType", kw::kPdlTypes)) s.Set<"pdlType">(*i);
-  }
+  r.productClass = GetProductClass(dev);
+  r.portKind = GetPortKind(dev->hPrinter);
+  r.jobFactsKnown = 1;
+  const ProductClass productClass = r.productClass;
   const std::u16string_view stapleFeature =
       fragments::FinishingFeaturesFor(productClass, s.Get<"pdlType">()).staple;
 

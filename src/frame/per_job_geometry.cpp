@@ -37,7 +37,7 @@ struct Page {
 
 // The offset the configuration gives for the page, when it gives one.
 bool EmulatedOffset(EnableJob& job, POINTL* offset) {
-  const auto option = ReadFeature(job.pdevobj, u"VXXMLFileUsed");
+  const auto& option = job.xmlFileUsed;
   if (!option) return false;
   const DEVMODEW& pub = *job.pdevobj->pPublicDM;
   EmulatedMarginsQuery query;

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "decoration/port_kind.h"
 #include "devmode/devmode_layout.h"
 #include "devmode/devmode_record.h"
 #include "frame/hook_table.h"
+#include "jobstream/render_common.h"
 #include "platform/oem.h"
 
 namespace kv {
@@ -97,6 +99,10 @@ struct PerJobRecord {
   BYTE dmCopy[devmode::kWorkingFormSize];
   BYTE* privateDM;  // points to dmCopy
   uint32_t securePrintAvailable;
+  // Fixed for the job, so worked out once at EnablePDEV rather than on every Command call.
+  uint32_t jobFactsKnown;
+  PortKind portKind;
+  ProductClass productClass;
 };
 
 // The record behind a device object, or null.

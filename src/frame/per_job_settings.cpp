@@ -85,16 +85,11 @@ void DecideProcessing(EnableJob& job) {
 
 }  // namespace
 
-bool IsManagedPrinter(HANDLE printer) {
-  const auto value = ReadPrinterDword(printer, nullptr, u"QuillonPrinter");
-  return value && *value != 0;
-}
-
 void ApplyXmlManualDuplex(EnableJob& job) {
-  const auto option = ReadFeature(job.pdevobj, u"VXXMLFileUsed");
+  const auto& option = job.xmlFileUsed;
   if (!option) return;
   HANDLE printer = job.pdevobj->hPrinter;
-  if (!IsManagedPrinter(printer) || !NamesXmlFile(*option, XmlNameRule::Contains)) return;
+  if (!job.managedPrinter || !NamesXmlFile(*option, XmlNameRule::Contains)) return;
 
   ManualDuplexSteps steps = {};
   for (size_t i = 0; i < 24; ++i) steps[i / 8][i % 8] = job.settings.Get<"manualDuplexSteps">(i);
@@ -131,8 +126,7 @@ void CompleteSettings(EnableJob& job) {
   DecideProcessing(job);
 
   const auto manualDuplex = ReadFeature(dev, u"ManualDuplex");
-  if (!IsManagedPrinter(dev->hPrinter) &&
-      (!manualDuplex || OptionIsAnyOf(*manualDuplex, kw::kNotInstalled))) {
+  if (!job.managedPrinter && (!manualDuplex || OptionIsAnyOf(*manualDuplex, kw::kNotInstalled))) {
     s.Set<"manualDuplex">(0);
     s.Set<"manualDuplexDialog">(0);
   }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "devmode/devmode_record.h"
@@ -21,6 +23,8 @@ struct EnableJob {
   GDIINFO* gdiInfo;  // null when the core's block is missing or too small
   DEVINFO* devInfo;
   const DRVENABLEDATA* coreTable;
+  bool managedPrinter;  // the queue's QuillonPrinter value, read once per EnablePDEV
+  std::optional<std::u16string> xmlFileUsed;  // feature VXXMLFileUsed, read once per EnablePDEV
 };
 
 void ApplyXmlManualDuplex(EnableJob& job);  // step A
@@ -35,8 +39,6 @@ void RaiseColourCount(EnableJob& job);
 
 // "2159_3556" gives 2159 and 3556; a missing or unreadable number gives 0.
 std::array<int32_t, 2> ParseCustomRange(std::u16string_view option);
-
-bool IsManagedPrinter(HANDLE printer);
 
 // Keyword lists of the table matches; the index of a match is the value stored.
 namespace keywords {

@@ -66,6 +66,12 @@ void ApplyBindingSideRule(InjectionContext& ctx) {
     ToggleFlag(s);
 }
 
+// The installed options are read afresh before each job-storage check.
+bool JobStorageHeaderDue(InjectionContext& ctx) {
+  RefreshInstalledOptions(ctx);
+  return ctx.settings.Get<"jobStorageEnabled">() && JobStorageCheckPasses(ctx);
+}
+
 void BeginStream(InjectionContext& ctx) {
   const auto& s = ctx.settings;
   const auto& r = ctx.record;
@@ -81,8 +87,7 @@ void BeginStream(InjectionContext& ctx) {
       if (r.jobAccountingMode == 4 || r.jobAccountingMode == 5) WriteUserGroupLines(ctx);
     }
     if (FeatureIs(ctx.pdevobj, u"VXBornOnDate", u"VXBOD")) WritePjlBornOnDate(ctx);
-    RefreshInstalledOptions(ctx);
-    if (s.Get<"jobStorageEnabled">() && JobStorageCheckPasses(ctx)) WriteJobStorageLines(ctx);
+    if (JobStorageHeaderDue(ctx)) WriteJobStorageLines(ctx);
     if (FeatureIs(ctx.pdevobj, u"VXJobByJobOverride", u"JBJO")) WritePjlUserAndJobName(ctx);
     if (s.Get<"manualDuplex">() == 1 || r.manualDuplexActive == 1) WritePjlManualDuplex(ctx);
     if (const auto usage = ReadFeature(ctx.pdevobj, u"VXSendPJLUsageCmd"))
@@ -99,17 +104,11 @@ void BeginStream(InjectionContext& ctx) {
   if (!s.Text<"pjlLocationName">().empty()) WritePjlPresetFile(ctx);
 }
 
-bool JobStorageHeaderDue(InjectionContext& ctx) {
-  return ctx.settings.Get<"jobStorageEnabled">() && JobStorageCheckPasses(ctx);
-}
-
 void PsAdobe(InjectionContext& ctx) {
-  RefreshInstalledOptions(ctx);
   if (JobStorageHeaderDue(ctx) && ctx.productClass != ProductClass::CnMfd) WriteHeaderComments(ctx);
 }
 
 void Comments(InjectionContext& ctx) {
-  RefreshInstalledOptions(ctx);
   if (JobStorageHeaderDue(ctx) && ctx.productClass == ProductClass::CnMfd) WriteHeaderComments(ctx);
   WriteNupComment(ctx);
 }
@@ -268,8 +267,8 @@ int DispatchInjection(PDEVOBJ pdevobj, DWORD index, IPrintOemDriverPS* driverHel
                        common,
                        OutputRoutes(pdevobj, driverHelp),
                        PagesPerSheetFor(settings.Get<"pagesPerSheetIndex">()),
-                       GetPortKind(pdevobj->hPrinter),
-                       GetProductClass(pdevobj)};
+                       record->jobFactsKnown ? record->portKind : GetPortKind(pdevobj->hPrinter),
+                       record->jobFactsKnown ? record->productClass : GetProductClass(pdevobj)};
 
   switch (index) {
     case PSINJECT_BEGINSTREAM:

@@ -149,6 +149,20 @@ TEST_F(PortDiscoveryTest, ModelNameWithoutTerminatorComesBackTerminated) {
   ASSERT_TRUE(model);
   ASSERT_EQ(model->size(), 6u);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(model->data())), u"KV");
+  // Read within 520 bytes: longer values are not model names.
+  for (const size_t units : {259u, 260u, 261u}) {
+    const std::u16string name(units, u'M');
+    const std::vector<BYTE> bytes(reinterpret_cast<const BYTE*>(name.data()),
+                                  reinterpret_cast<const BYTE*>(name.data() + units));
+    sim::machine().SetPrinterValue(u"Office", kPrinterDriverDataKey, u"Ne01:", REG_BINARY, bytes);
+    model = kv::GetModelName(h);
+    if (units <= 260) {
+      ASSERT_TRUE(model) << units;
+      EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(model->data())), name) << units;
+    } else {
+      EXPECT_EQ(model, std::nullopt) << units;
+    }
+  }
   sim::machine().Reset();
   open_.clear();
   EXPECT_EQ(kv::GetModelName(Queue(u"Ne01:")), std::nullopt);
@@ -173,6 +187,12 @@ TEST_F(PortDiscoveryTest, PortRegistryGivesIpv4Ipv6WithoutZoneOrHostName) {
   PortValue(u"B Monitor", u"IP_B", u"VXNetworkPrinterID", u"KV-0042");
   EXPECT_EQ(kv::FindPortAddress(u"IP_B", h), u"KV-0042");
   PortValue(u"B Monitor", u"IP_B", u"HostName", u"printer.example");
+  EXPECT_EQ(kv::FindPortAddress(u"IP_B", h), u"printer.example");
+
+  // The IPv6 value is read within 259 units like its neighbours: a longer one is passed over.
+  PortValue(u"B Monitor", u"IP_B", u"IPV6AddressEx", std::u16string(259, u'f'));
+  EXPECT_EQ(kv::FindPortAddress(u"IP_B", h), std::u16string(kv::kPortAddressChars, u'f'));
+  PortValue(u"B Monitor", u"IP_B", u"IPV6AddressEx", std::u16string(260, u'f'));
   EXPECT_EQ(kv::FindPortAddress(u"IP_B", h), u"printer.example");
 
   // Local ports have none; a cluster printer keeps its ports elsewhere.

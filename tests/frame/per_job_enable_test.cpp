@@ -64,6 +64,28 @@ TEST_F(EnableTest, JpegPassthroughByOptionAndPort) {
   }
 }
 
+TEST_F(EnableTest, PortKindAndProductClassAreKeptForTheJob) {
+  const struct {
+    const char16_t* port;
+    const char* productClass;  // null: the feature is missing
+    kv::PortKind kind;
+    kv::ProductClass expected;
+  } cases[] = {{u"LPT1:", nullptr, kv::kLpt1, kv::ProductClass::Plain},
+               {u"FILE:", "vxmfd", kv::kFilePort, kv::ProductClass::VxMfd},
+               {u"IP_10.0.0.5", "CanonMFD", kv::kOtherPort, kv::ProductClass::CnMfd}};
+  for (const auto& c : cases) {
+    sim::machine().FindPrinter(u"Office")->config.portName = c.port;
+    services_.features().clear();
+    if (c.productClass) Feature("ProductClass", c.productClass);
+    kv::PerJobRecord* r = Enable();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->jobFactsKnown, 1u);
+    EXPECT_EQ(r->portKind, c.kind);
+    EXPECT_EQ(r->productClass, c.expected);
+    kv::DisablePerJobRecord(&devobj_);
+  }
+}
+
 TEST_F(EnableTest, TableMatchesCompareCase) {
   const struct {
     const char* option;
