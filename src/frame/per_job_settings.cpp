@@ -35,12 +35,6 @@ void MatchIntoUnset(EnableJob& job, std::u16string_view feature,
     job.settings.Set<N>(*index);
 }
 
-std::u16string Upper(std::u16string_view s) {
-  std::u16string out(s);
-  for (auto& c : out) c = platform::FoldCase(c);
-  return out;
-}
-
 std::optional<std::u16string> ModelName(HANDLE printer) {
   const auto bytes = GetModelName(printer);
   if (!bytes) return std::nullopt;
@@ -70,7 +64,7 @@ void DecideProcessing(EnableJob& job) {
       CVXCommon::GetPrintProcessorKind(printer, name, kProcessorNameUnits);
   s.Set<"printProcessorKind">(static_cast<uint32_t>(kind));
 
-  const bool plain = Upper(port).find(u"FILE:") != std::u16string::npos ||
+  const bool plain = platform::FoldCased(port).find(u"FILE:") != std::u16string::npos ||
                      (s.Get<"appFlags">() & kAppFlagPlainProcessing) ||
                      (attributes & (kAttributeDirect | kAttributeRawOnly)) ||
                      kind == kOtherPrintProcessor ||

@@ -16,6 +16,13 @@ constexpr char16_t FoldCase(char16_t c) {
   return c;
 }
 
+// The text with FoldCase applied to every unit.
+inline std::u16string FoldCased(std::u16string_view s) {
+  std::u16string out(s);
+  for (auto& c : out) c = FoldCase(c);
+  return out;
+}
+
 inline bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

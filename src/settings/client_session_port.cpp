@@ -19,12 +19,6 @@ constexpr std::u16string_view kLocalPortPrefixes[] = {u"\\\\", u"USB",  u"DOT4_"
                                                       u"COM",  u"HST_", u"IP_",   u"IPX_", u"WSD-"};
 constexpr std::u16string_view kLocalPortParts[] = {u":raw"};
 
-std::u16string Upper(std::u16string_view s) {
-  std::u16string out(s);
-  for (auto& c : out) c = platform::FoldCase(c);
-  return out;
-}
-
 bool IsDigits(std::u16string_view s) {
   for (char16_t c : s)
     if (c < u'0' || c > u'9') return false;
@@ -41,7 +35,8 @@ bool IsTsPort(std::u16string_view port) {
 // "client:<n>:..." with n a decimal number above 0.
 bool IsClientNumberPort(std::u16string_view port) {
   constexpr std::u16string_view kClient = u"CLIENT:";
-  if (port.size() < kClient.size() || Upper(port.substr(0, kClient.size())) != kClient)
+  if (port.size() < kClient.size() ||
+      platform::FoldCased(port.substr(0, kClient.size())) != kClient)
     return false;
   const size_t second = port.find(u':', kClient.size());
   if (second == std::u16string_view::npos || second == kClient.size()) return false;
@@ -53,7 +48,7 @@ bool IsClientNumberPort(std::u16string_view port) {
 }
 
 bool IsClientHashPort(std::u16string_view port) {
-  const std::u16string upper = Upper(port);
+  const std::u16string upper = platform::FoldCased(port);
   return upper.starts_with(u"CLIENT") &&
          (upper.find(u"#\\") != std::u16string::npos || upper.find(u"#/") != std::u16string::npos);
 }

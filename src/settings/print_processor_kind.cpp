@@ -13,12 +13,6 @@ namespace {
 constexpr size_t kProcessorNameChars = 29;
 constexpr std::u16string_view kMakerPrefix = u"VX";
 
-std::u16string Upper(std::u16string_view s) {
-  std::u16string out(s);
-  for (auto& c : out) c = platform::FoldCase(c);
-  return out;
-}
-
 }  // namespace
 
 PrintProcessorKind CVXCommon::GetPrintProcessorKind(HANDLE printer, WCHAR* name, size_t capacity) {
@@ -34,9 +28,9 @@ PrintProcessorKind CVXCommon::GetPrintProcessorKind(HANDLE printer, WCHAR* name,
         StringIn(block, reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pPrintProcessor)
             .substr(0, kProcessorNameChars);
   }
-  processor = Upper(processor);
+  processor = platform::FoldCased(processor);
   const std::u16string makerFile =
-      Upper(ReadComponentFile(printer, u"Component_F_B", u"KVPROC01.DLL", 260));
+      platform::FoldCased(ReadComponentFile(printer, u"Component_F_B", u"KVPROC01.DLL", 260));
   if (processor == makerFile) return kMakerPrintProcessor;
   if (processor == u"WINPRINT.DLL") return kWinPrint;
   if (processor.find(kMakerPrefix) == std::u16string::npos) return kOtherPrintProcessor;
