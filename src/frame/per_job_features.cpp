@@ -80,11 +80,6 @@ bool RawSpoolingTestPasses(EnableJob& job) {
          !(job.record.customRangeSecond / 100 < pub.dmPaperLength);
 }
 
-bool ReadsNonZero(HANDLE printer, const char16_t* name) {
-  const auto value = ReadPrinterDword(printer, nullptr, name);
-  return value && *value != 0;
-}
-
 void DecideSpooling(EnableJob& job) {
   const auto& s = job.settings;
   FLONG* caps = &job.devInfo->flGraphicsCaps;
@@ -106,7 +101,7 @@ void DecideSpooling(EnableJob& job) {
 
 uint32_t SecurePrintAvailable(HANDLE printer) {
   if (!printer) return 0;
-  if (ReadsNonZero(printer, u"DisableSecurePrinting")) return 0;
+  if (PrinterFlagSet(printer, u"DisableSecurePrinting")) return 0;
   static constexpr char16_t kKey[] = u"PrinterDriverData\\JCTData";
   static constexpr char16_t kValue[] = u"SecurePrintKeyProviders";
   DWORD type = 0, needed = 0;
@@ -205,7 +200,7 @@ bool RunMainPass(EnableJob& job) {
   r.deviceSerialNumber[0] = 0;
   r.printPreview = 0;
   r.wordStartDocState = 1;
-  if (ReadsNonZero(dev->hPrinter, u"VXPrintProof")) {
+  if (PrinterFlagSet(dev->hPrinter, u"VXPrintProof")) {
     r.printPreview = 1;
     r.previewSession = nullptr;
     job.devInfo->flGraphicsCaps |= GCAPS_DONTJOURNAL;

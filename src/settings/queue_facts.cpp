@@ -31,11 +31,11 @@ bool CVXCommon::IsRemoteConnection(HANDLE printer) {
 }
 
 bool CVXCommon::IsClusterPrinter(HANDLE printer) {
-  return ReadPrinterDword(printer, nullptr, u"ClusterPrinter").value_or(0) != 0;
+  return PrinterFlagSet(printer, u"ClusterPrinter");
 }
 
 bool CVXCommon::IsQuillonPrinter(HANDLE printer) {
-  return ReadPrinterDword(printer, nullptr, u"QuillonPrinter").value_or(0) != 0;
+  return PrinterFlagSet(printer, u"QuillonPrinter");
 }
 
 DWORD CVXCommon::CountPrintProcessorDatatypes(LPCWSTR serverName, LPCWSTR printProcessor) {

@@ -21,6 +21,10 @@ bool ReadPrinterBytes(HANDLE printer, LPCWSTR key, LPCWSTR name, std::vector<BYT
                       DWORD* type, DWORD limit = kMaxValueBytes);
 // A REG_DWORD value of four bytes.
 std::optional<DWORD> ReadPrinterDword(HANDLE printer, LPCWSTR key, LPCWSTR name);
+// A plain printer-data REG_DWORD flag: true when present and non-zero.
+inline bool PrinterFlagSet(HANDLE printer, LPCWSTR name) {
+  return ReadPrinterDword(printer, nullptr, name).value_or(0) != 0;
+}
 // Text that fits a buffer of maxChars characters and a terminator.
 bool ReadPrinterText(HANDLE printer, LPCWSTR key, LPCWSTR name, size_t maxChars,
                      std::u16string* text);
