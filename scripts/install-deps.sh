@@ -8,7 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libpng-dev libpugixml-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  ghostscript clang clang-format
+  libdeflate-dev
+  ghostscript clang clang-format ccache cups-core-drivers
 )
 
 missing=()
