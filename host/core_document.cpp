@@ -1,5 +1,6 @@
 #include "host/core_document.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "platform/text_codec.h"
@@ -52,10 +53,10 @@ KVCore begin
   kvang 0 ne {kvang rotate} if
   kvsc 0 gt {kvsc dup scale} if
 } bd
-% Pages: begin (save, cell, device space) and end (restore, then LH).
-/kvps 0 d
-/kvbp {/kvps save d kvcell mysetup concat} bd
-/kvep {kvps restore LH} bd
+% Pages: begin (gsave, cell, device space) and end (grestore, then LH). Only the graphics
+% state is kept per page: what a page's setup defines (/sepnup 12 def) lasts for the next.
+/kvbp {gsave kvcell mysetup concat} bd
+/kvep {grestore LH} bd
 % Text and fills in device space: size /Font kvsf; (text) x y kvtx; x y w h kvrf.
 /kvre {findfont dup length dict begin {1 index /FID ne {d} {pop pop} ifelse} forall
   /Encoding ISOLatin1Encoding d currentdict end definefont pop} bd
@@ -186,9 +187,31 @@ std::string CoreSetup(const SetupFacts& facts) {
   return Crlf(out);
 }
 
-std::string DefineNupCall(const PageGeometry& page) {
-  return "0 1 " + Number(page.paperWidthPt) + " " + Number(page.paperHeightPt) +
-         " 1 1 definenup\r\n";
+std::string DefineNupCall(const PageGeometry& page, unsigned pagesPerSheet) {
+  const NupGrid grid = NupGridFor(pagesPerSheet);
+  // A sheet is laid out when its first page begins.
+  return "pgx_nup 0 eq pgy_nup 0 eq and {0 1 " + Number(page.paperWidthPt) + " " +
+         Number(page.paperHeightPt) + " " + std::to_string(grid.columns) + " " +
+         std::to_string(grid.rows) + " definenup} if\r\n";
+}
+
+unsigned CorePagesPerSheet(const std::map<std::string, std::string>& features) {
+  auto it = features.find("%PagesPerSheet");
+  if (it == features.end()) return 1;
+  unsigned pages = 0;
+  const auto [end, ec] =
+      std::from_chars(it->second.data(), it->second.data() + it->second.size(), pages);
+  return ec == std::errc() && end == it->second.data() + it->second.size() && pages ? pages : 1;
+}
+
+NupGrid NupGridFor(unsigned pagesPerSheet) {
+  constexpr struct {
+    unsigned pages;
+    NupGrid grid;
+  } kGrids[] = {{2, {2, 1}}, {4, {2, 2}}, {6, {3, 2}}, {9, {3, 3}}, {16, {4, 4}}};
+  for (const auto& g : kGrids)
+    if (g.pages == pagesPerSheet) return g.grid;
+  return {1, 1};
 }
 
 std::string CorePageSetup(int fontPixels) {

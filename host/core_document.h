@@ -3,6 +3,7 @@
 // into strings and comments.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -56,10 +57,19 @@ struct SetupFacts {
 // device features of the job and the page matrix.
 std::string CoreSetup(const SetupFacts& facts);
 
-// The arguments of definenup for one-up pages of this geometry, followed by "definenup".
-std::string DefineNupCall(const PageGeometry& page);
+struct NupGrid {
+  unsigned columns;
+  unsigned rows;
+};
+// The core's own N-up layouts (its "%PagesPerSheet" setting); 1 x 1 for anything else.
+NupGrid NupGridFor(unsigned pagesPerSheet);
+// At a sheet's first page: the arguments of definenup for this geometry and layout, followed
+// by "definenup".
+std::string DefineNupCall(const PageGeometry& page, unsigned pagesPerSheet = 1);
+// The core's "%PagesPerSheet" setting among its feature answers; 1 when unset or not a number.
+unsigned CorePagesPerSheet(const std::map<std::string, std::string>& features);
 
-// Page setup before the plug-in's end of page setup: the page's save, cell and matrix, and the
+// Page setup before the plug-in's end of page setup: the page's gsave, cell and matrix, and the
 // page font at `fontPixels` device pixels.
 std::string CorePageSetup(int fontPixels);
 

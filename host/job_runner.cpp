@@ -348,7 +348,8 @@ bool JobRun::EndDoc() {
 
 // One page as an application draws it: page number, the page's text, a frame.
 void JobRun::PreparePages() {
-  pageSetup_ = DefineNupCall(layout_.page) + CorePageSetup(layout_.fontPixels);
+  pageSetup_ = DefineNupCall(layout_.page, CorePagesPerSheet(core_.services().features())) +
+               CorePageSetup(layout_.fontPixels);
   startPage_ = Hooked<PFN_DrvStartPage>(INDEX_DrvStartPage);
   textOut_ = Hooked<PFN_DrvTextOut>(INDEX_DrvTextOut);
   bitBlt_ = Hooked<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
