@@ -25,7 +25,7 @@ struct DuplexDialogFake {
     DWORD mode = 0;
     HMODULE module = nullptr;
   };
-  std::vector<Call> calls;
+  std::vector<Call> calls{};
 };
 
 // Registers the component at `path` (a full path); the returned state stays shared with it.
