@@ -196,9 +196,9 @@ std::string DefineNupCall(const PageGeometry& page, std::string_view pagesPerShe
   int columns = 1, rows = 1;
   for (const Grid& g : kGrids)
     if (g.option == pagesPerSheet) columns = g.columns, rows = g.rows;
-  const std::string call = "0 1 " + Number(page.paperWidthPt) + " " +
-                           Number(page.paperHeightPt) + " " + std::to_string(columns) + " " +
-                           std::to_string(rows) + " definenup";
+  const std::string call = "0 1 " + Number(page.paperWidthPt) + " " + Number(page.paperHeightPt) +
+                           " " + std::to_string(columns) + " " + std::to_string(rows) +
+                           " definenup";
   // Several pages to a sheet: the sheet is defined at its first page only, so the placement
   // counters run on across its pages.
   if (columns * rows > 1) return "pgx_nup 0 eq pgy_nup 0 eq and {" + call + "} if\r\n";

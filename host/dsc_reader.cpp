@@ -194,6 +194,9 @@ bool DscReader::ReadHeader() {
   }
   if (failed()) return false;
   if (end_ == 0) return Fail("the document is empty");
+  if (StartsWith(std::string_view(buffer_.data(), end_), "%PDF-"))
+    return Fail(
+        "a PDF document, not PostScript: convert it first (pdftops, or gs -sDEVICE=ps2write)");
   const bool adobe = StartsWith(std::string_view(buffer_.data(), end_), "%!PS-Adobe-");
   // A prolog found where the whole look-ahead held no page: a long prolog; read it as DSC.
   const bool full = !eof_ && end_ == buffer_.size();
@@ -221,9 +224,13 @@ bool DscReader::ReadHeader() {
     while (textEnd > at && IsEol(buffer_[textEnd - 1])) --textEnd;
     const std::string_view line(buffer_.data() + at, textEnd - at);
     if (line.size() < 2 || line[0] != '%' || line[1] <= ' ' || line[1] > '~') break;
-    at = lineEnd;
-    if (line == "%%EndComments") break;
     const std::string_view key = Keyword(line), value = Value(line);
+    // A structure comment ends a header that has no %%EndComments.
+    if (key == "%%Page:" || key == "%%Trailer" || key == "%%EOF" || StartsWith(key, "%%Begin") ||
+        (StartsWith(key, "%%End") && key != "%%EndComments"))
+      break;
+    at = lineEnd;
+    if (key == "%%EndComments") break;
     if (key == "%%Title:") header_.title = TextValue(value);
     if (key == "%%For:") header_.forName = TextValue(value);
     if (key == "%%Creator:") header_.creator = TextValue(value);
