@@ -136,6 +136,7 @@ class CallClock {
  public:
   explicit CallClock(double* pluginSeconds) : pluginSeconds_(pluginSeconds) {}
   bool Switch(bool toPlugin) {
+    if (toPlugin == inPlugin_) return inPlugin_;  // the same owner: nothing to split
     const auto now = std::chrono::steady_clock::now();
     if (inPlugin_) *pluginSeconds_ += std::chrono::duration<double>(now - since_).count();
     since_ = now;
