@@ -8,19 +8,21 @@ namespace {
 // names and reach these. kvdocmode: 0 outside the document's pages (the operators act), 1 in a
 // page (a page ends at the core's page end; the operators that would end, erase or reset the
 // sheet do nothing and the default matrix is the page's cell), 2 in a document printed as one
-// opaque page (its own showpage ends its sheets, the first one held back for the core's page end).
+// opaque page (its own showpage ends its sheets; the core's page end then shows no extra sheet).
+// kvshown lives in global VM, which the page's restore leaves alone.
 constexpr std::string_view kGuard = R"(%%BeginResource: procset KVDocumentPages 1.0 0
 userdict begin
 /kvdocmode 0 def
 /kvdm matrix def
 /kvds 0 def
 /kvglobal {currentglobal 3 1 roll true setglobal globaldict 3 1 roll put setglobal} bind def
-/kvdeferred false kvglobal
+/kvshown false kvglobal
 /kvinpage {userdict /kvdocmode get 0 ne} bind def
 /showpage {
   userdict /kvdocmode get dup 1 eq {pop} {
-    2 eq globaldict /kvdeferred get not and
-    {/kvdeferred true kvglobal} {systemdict /showpage get exec} ifelse
+    2 eq {systemdict /showpage get exec /kvshown true kvglobal} {
+      globaldict /kvshown get {/kvshown false kvglobal} {systemdict /showpage get exec} ifelse
+    } ifelse
   } ifelse
 } bind def
 /copypage {userdict /kvdocmode get 1 ne {systemdict /copypage get exec} if} bind def
@@ -37,7 +39,7 @@ ifelse} bind def
 /kvpagemode {userdict /kvds save put mysetup matrix invertmatrix concat
   userdict /kvdm matrix currentmatrix put userdict exch /kvdocmode exch put} def
 /kvdb {1 kvpagemode} def
-/kvob {/kvdeferred false kvglobal 2 kvpagemode} def
+/kvob {/kvshown false kvglobal 2 kvpagemode} def
 /kvde {userdict /kvds get restore} def
 end
 %%EndResource

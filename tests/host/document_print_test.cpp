@@ -127,6 +127,39 @@ TEST(DocumentPrint, OneUpKeepsEveryPageAndTheDocumentsTitle) {
   EXPECT_NE(sheets[1].find("Second sheet"), std::string::npos);  // erasepage held back
 }
 
+// A document without DSC is one opaque page: its own showpage ends each sheet, and the core's
+// page end adds no empty one; a picture that never calls showpage still comes out.
+TEST(DocumentPrint, OpaqueDocumentsKeepTheirOwnSheets) {
+  struct Case {
+    const char* name;
+    std::string doc;
+    std::vector<std::string> sheets;
+  };
+  const std::string font = "/Helvetica findfont 20 scalefont setfont\n";
+  const Case cases[] = {
+      {"three showpages",
+       "%!PS\n" + font +
+           "72 500 moveto (one) show showpage\n72 500 moveto (two) show showpage\n"
+           "72 500 moveto (three) show showpage\n",
+       {"one", "two", "three"}},
+      {"no showpage",
+       "%!PS-Adobe-3.0 EPSF-3.0\n" + font + "72 100 moveto (picture) show\n",
+       {"picture"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = TempPath("opaque.prn");
+    const CommandRun run =
+        Shell(kKvrend + " print --document " + WriteFile("opaque.ps", c.doc) + " -o " + out);
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::string log;
+    const std::vector<std::string> sheets = SheetTexts(PostScriptPart(ReadFile(out)), &log);
+    ASSERT_EQ(sheets.size(), c.sheets.size()) << log;
+    for (size_t i = 0; i < sheets.size(); ++i)
+      EXPECT_NE(sheets[i].find(c.sheets[i]), std::string::npos) << sheets[i];
+  }
+}
+
 struct BadDocument {
   const char* name;
   std::string bytes;
