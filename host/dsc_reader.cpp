@@ -231,9 +231,11 @@ bool DscReader::ReadHeader() {
       break;
     at = lineEnd;
     if (key == "%%EndComments") break;
-    if (key == "%%Title:") header_.title = TextValue(value);
-    if (key == "%%For:") header_.forName = TextValue(value);
-    if (key == "%%Creator:") header_.creator = TextValue(value);
+    const bool atEnd =
+        value == "(atend)";  // a value the trailer gives; the core's header comes first
+    if (key == "%%Title:" && !atEnd) header_.title = TextValue(value);
+    if (key == "%%For:" && !atEnd) header_.forName = TextValue(value);
+    if (key == "%%Creator:" && !atEnd) header_.creator = TextValue(value);
     if (key == "%%Pages:") {
       const auto words = Words(value);
       long long n = 0;

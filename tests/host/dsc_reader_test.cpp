@@ -160,7 +160,8 @@ std::vector<Case> Cases() {
                    {binary},
                    ""});
   cases.push_back({"pages at end",
-                   "%!PS-Adobe-3.0\n%%Pages: (atend)\n%%EndComments\n%%Page: 1 1\nA\n%%Page: 2 2\n"
+                   "%!PS-Adobe-3.0\n%%Title: (atend)\n%%Pages: (atend)\n%%EndComments\n%%Page: 1 "
+                   "1\nA\n%%Page: 2 2\n"
                    "B\n%%Trailer\n%%Pages: 2\n%%EOF\n",
                    {"A\n", "B\n"},
                    ""});
@@ -224,6 +225,7 @@ TEST(DscReader, SeparatesPrologSetupAndTrailerAndReadsTheHeader) {
   EXPECT_TRUE(atEnd.header.pagesAtEnd);
   EXPECT_EQ(atEnd.header.pages, -1);
   EXPECT_EQ(atEnd.trailerPages, 2);
+  EXPECT_EQ(atEnd.header.title, "");
   EXPECT_EQ(atEnd.trailer, "");  // the trailer's comments are the core's to write
 }
 
