@@ -59,18 +59,21 @@ void PrintHelp(FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // CUPS runs a filter with the job's id first (and may name the program after the queue), so
+  // the program name kvrend-cups-filter, or a numeric first argument of five or six, runs the
+  // CUPS filter.
+  const char* base = argv[0] ? std::strrchr(argv[0], '/') : nullptr;
+  const bool filterName =
+      argv[0] && std::strcmp(base ? base + 1 : argv[0], "kvrend-cups-filter") == 0;
+  const bool jobId =
+      argc >= 2 && argv[1][0] != '\0' && std::strspn(argv[1], "0123456789") == std::strlen(argv[1]);
+  if (filterName || (jobId && (argc == 6 || argc == 7)))
+    return host::RunCupsFilter(host::Args(argv + 1, argv + argc));
   if (argc < 2) {
     PrintHelp(stderr);
     return 2;
   }
   const std::string first = argv[1];
-  // CUPS runs a filter with the job's id first (and may name the program after the queue), so a
-  // numeric first argument, or the program name kvrend-cups-filter, runs the CUPS filter.
-  const char* base = std::strrchr(argv[0], '/');
-  const bool numeric = first.find_first_not_of("0123456789") == std::string::npos;
-  if (std::strcmp(base ? base + 1 : argv[0], "kvrend-cups-filter") == 0 ||
-      (numeric && (argc == 6 || argc == 7)))
-    return host::RunCupsFilter(host::Args(argv + 1, argv + argc));
   if (first == "--help" || first == "-h" || first == "help") {
     PrintHelp(stdout);
     return 0;
