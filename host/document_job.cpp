@@ -72,8 +72,13 @@ void ApplyDocumentFacts(const DscHeader& header, const JobSets& sets, JobDescrip
     job->document = platform::Utf8(wide.substr(0, 255));
   }
   if (!sets.pageCount && header.pages > 0) job->pageCount = static_cast<DWORD>(header.pages);
-  if (!sets.orientation && header.orientation != 0) {
-    job->devmode.dmOrientation = static_cast<SHORT>(header.orientation);
+  // The media's shape says how the pages are drawn; %%Orientation only when there is no media
+  // (it is a viewer's hint, also written for landscape content already turned onto portrait).
+  const int orientation = header.mediaWidthPt > 0
+                              ? (header.mediaWidthPt > header.mediaHeightPt ? 2 : 1)
+                              : header.orientation;
+  if (!sets.orientation && orientation != 0) {
+    job->devmode.dmOrientation = static_cast<SHORT>(orientation);
     job->devmode.dmFields |= DM_ORIENTATION;
   }
   if (!sets.media && header.mediaWidthPt > 0) {

@@ -1,5 +1,7 @@
 #include "host/document_pages.h"
 
+#include <cstdio>
+
 namespace host {
 
 namespace {
@@ -35,8 +37,9 @@ bind def
 bind def
 /defaultmatrix {kvinpage {userdict /kvdm get exch copy} {systemdict /defaultmatrix get exec}
 ifelse} bind def
-% mode kvpagemode: the page's save, and its default space the cell's (the page matrix undone).
-/kvpagemode {userdict /kvds save put mysetup matrix invertmatrix concat
+% {space} mode kvpagemode: the page's save, and its default space the cell's (the page matrix
+% undone), then turned by {space} (a landscape page runs up the sheet).
+/kvpagemode {userdict /kvds save put mysetup matrix invertmatrix concat exch exec
   userdict /kvdm matrix currentmatrix put userdict exch /kvdocmode exch put} def
 /kvdb {1 kvpagemode} def
 /kvob {/kvshown false kvglobal 2 kvpagemode} def
@@ -108,9 +111,16 @@ bool DocumentPages::NextPage() {
 
 bool DocumentPages::WritePage(const Writer& write) {
   const bool opaque = !reader_->Header().conforming;
-  if (!write(opaque ? "kvob\r\n" : "kvdb\r\n", "document page begin")) return false;
+  const std::string begin = "{" + space_ + "} " + (opaque ? "kvob" : "kvdb") + "\r\n";
+  if (!write(begin, "document page begin")) return false;
   if (!WriteWhile(DscPart::Page, write, "document page")) return false;
   return write("kvde\r\n", "document page end");
+}
+
+void DocumentPages::SetLandscape(double sheetWidthPt) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f 0 translate 90 rotate", sheetWidthPt);
+  space_ = text;
 }
 
 bool DocumentPages::WriteTrailer(const Writer& write) {

@@ -30,6 +30,9 @@ class DocumentPages {
   bool NextPage();
   // The page's own setup and content, between the core's page setup and its showpage.
   bool WritePage(const Writer& write);
+  // The job's pages are landscape: each document page runs up the sheet, its top at the sheet's
+  // left, as the core's own landscape pages do.
+  void SetLandscape(double sheetWidthPt);
   // The document's trailer code; after the core's trailer.
   bool WriteTrailer(const Writer& write);
 
@@ -47,6 +50,7 @@ class DocumentPages {
   bool started_ = false;
   bool endsLine_ = true;  // the last bytes written ended a line
   std::string label_;
+  std::string space_;  // PostScript that turns a page's default space on the sheet
 };
 
 // The guard's procedure set, as the prolog carries it (lines end with CR LF).

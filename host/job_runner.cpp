@@ -312,6 +312,7 @@ bool JobRun::DocumentHead() {
   Inject(PSINJECT_COMMENTS);
   WriteCore("%%EndComments\r\n%%BeginProlog\r\n", "end of comments");
   if (document) {
+    if (layout_.page.landscape) document->SetLandscape(layout_.page.paperWidthPt);
     // The core's procedures live in userdict, whatever dictionaries the document's prolog left.
     document->WriteProlog(DocumentWriter());
     WriteCore("userdict begin\r\n", "procset");

@@ -237,6 +237,35 @@ bool ReadPng(const std::string& path, Picture* picture) {
   return png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr) != 0;
 }
 
+// A document of wide pages makes the job landscape: its pages run up the portrait sheet, top at
+// the sheet's left, as the core's own landscape pages do, so nothing of them is cut off.
+TEST(RenderCommand, WideDocumentPagesRunUpTheSheet) {
+  const std::string source =
+      WriteFile("wide_source.ps",
+                "%!PS\n<< /PageSize [842 595] >> setpagedevice\n"
+                "600 100 200 200 rectstroke 72 500 moveto /Helvetica findfont 24 scalefont setfont "
+                "(Wide) show showpage\n");
+  const std::string doc = TempPath("wide.ps");
+  ASSERT_EQ(
+      Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile=" + doc + " " + source)
+          .status,
+      0);
+  const std::string dir = TempPath("wide");
+  std::filesystem::remove_all(dir);
+  const CommandRun run = Shell(kKvrend + " render --document " + doc + " -r 20 -o " + dir);
+  ASSERT_EQ(run.status, 0) << run.out;
+  Picture picture;
+  ASSERT_TRUE(ReadPng(dir + "/page-001.png", &picture));
+  EXPECT_EQ(picture.width, 165u);  // the A4 sheet, portrait
+  EXPECT_EQ(picture.height, 234u);
+  // The square's left side (page y = 100) lies 295 pt from the sheet's left, between 42 and
+  // 242 pt from its top (page x = 800 ... 600).
+  bool side = false;
+  for (png_uint_32 x = 80; x <= 85; ++x) side = side || picture.Dark(x, 39);
+  EXPECT_TRUE(side);
+  EXPECT_FALSE(picture.Dark(110, 39));  // inside the square
+}
+
 // The default job's three A4 pages as pictures: A4 at 50 dpi, and the frame the core draws just
 // inside the printable area.
 TEST(RenderCommand, DefaultJobMakesOnePicturePerPage) {
