@@ -1,6 +1,5 @@
 #include "host/core_document.h"
 
-#include <charconv>
 #include <cstdio>
 
 #include "platform/text_codec.h"
@@ -187,31 +186,23 @@ std::string CoreSetup(const SetupFacts& facts) {
   return Crlf(out);
 }
 
-std::string DefineNupCall(const PageGeometry& page, unsigned pagesPerSheet) {
-  const NupGrid grid = NupGridFor(pagesPerSheet);
-  // A sheet is laid out when its first page begins.
-  return "pgx_nup 0 eq pgy_nup 0 eq and {0 1 " + Number(page.paperWidthPt) + " " +
-         Number(page.paperHeightPt) + " " + std::to_string(grid.columns) + " " +
-         std::to_string(grid.rows) + " definenup} if\r\n";
-}
-
-unsigned CorePagesPerSheet(const std::map<std::string, std::string>& features) {
-  auto it = features.find("%PagesPerSheet");
-  if (it == features.end()) return 1;
-  unsigned pages = 0;
-  const auto [end, ec] =
-      std::from_chars(it->second.data(), it->second.data() + it->second.size(), pages);
-  return ec == std::errc() && end == it->second.data() + it->second.size() && pages ? pages : 1;
-}
-
-NupGrid NupGridFor(unsigned pagesPerSheet) {
-  constexpr struct {
-    unsigned pages;
-    NupGrid grid;
-  } kGrids[] = {{2, {2, 1}}, {4, {2, 2}}, {6, {3, 2}}, {9, {3, 3}}, {16, {4, 4}}};
-  for (const auto& g : kGrids)
-    if (g.pages == pagesPerSheet) return g.grid;
-  return {1, 1};
+std::string DefineNupCall(const PageGeometry& page, std::string_view pagesPerSheet) {
+  struct Grid {
+    std::string_view option;
+    int columns, rows;
+  };
+  static constexpr Grid kGrids[] = {
+      {"2", 2, 1}, {"4", 2, 2}, {"6", 3, 2}, {"9", 3, 3}, {"16", 4, 4}};
+  int columns = 1, rows = 1;
+  for (const Grid& g : kGrids)
+    if (g.option == pagesPerSheet) columns = g.columns, rows = g.rows;
+  const std::string call = "0 1 " + Number(page.paperWidthPt) + " " + Number(page.paperHeightPt) +
+                           " " + std::to_string(columns) + " " + std::to_string(rows) +
+                           " definenup";
+  // Several pages to a sheet: the sheet is defined at its first page only, so the placement
+  // counters run on across its pages.
+  if (columns * rows > 1) return "pgx_nup 0 eq pgy_nup 0 eq and {" + call + "} if\r\n";
+  return call + "\r\n";
 }
 
 std::string CorePageSetup(int fontPixels) {

@@ -3,7 +3,6 @@
 // into strings and comments.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -57,17 +56,10 @@ struct SetupFacts {
 // device features of the job and the page matrix.
 std::string CoreSetup(const SetupFacts& facts);
 
-struct NupGrid {
-  unsigned columns;
-  unsigned rows;
-};
-// The core's own N-up layouts (its "%PagesPerSheet" setting); 1 x 1 for anything else.
-NupGrid NupGridFor(unsigned pagesPerSheet);
-// At a sheet's first page: the arguments of definenup for this geometry and layout, followed
-// by "definenup".
-std::string DefineNupCall(const PageGeometry& page, unsigned pagesPerSheet = 1);
-// The core's "%PagesPerSheet" setting among its feature answers; 1 when unset or not a number.
-unsigned CorePagesPerSheet(const std::map<std::string, std::string>& features);
+// The arguments of definenup for pages of this geometry, followed by "definenup": one-up, or
+// the grid of the core's pages-per-sheet option ("2", "4", "6", "9", "16"; others are one-up),
+// called at the first page of each sheet.
+std::string DefineNupCall(const PageGeometry& page, std::string_view pagesPerSheet = "1");
 
 // Page setup before the plug-in's end of page setup: the page's gsave, cell and matrix, and the
 // page font at `fontPixels` device pixels.

@@ -349,7 +349,7 @@ TEST(DocumentSetupPrint, NupSheetsAndTheSeparatorPage) {
   for (const auto& c : cases) {
     const std::string pagesPerSheet =
         c.priv.find("\"pagesPerSheetIndex\": 2") != std::string::npos ? "2" : "4";
-    const std::string job = R"({"features": {)" + c.features + R"("%PagesPerSheet": ")" +
+    const std::string job = R"({"features": {)" + c.features + R"("PagesPerSheet": ")" +
                             pagesPerSheet + R"("}, "private": {)" + c.priv + R"(}, "pageCount": )" +
                             std::to_string(c.pages) + R"(, "pages": [{"lines": ["Page"]}]})";
     const Printed p = Print(job);
