@@ -201,17 +201,27 @@ TEST(DocumentPrint, BadDocumentsEndWithAMessage) {
   }
 }
 
-// A 64 MiB line in a page that never ends is copied through a fixed buffer.
+// A 64 MiB line in a page that never ends is copied through a fixed buffer: the peak stays
+// near that of a one-line page (compared, not absolute, so a sanitizer's own memory is no matter).
 TEST(DocumentPrint, LongLineAndEndlessPageStayWithinBoundedMemory) {
+  const auto peakOf = [](const CommandRun& r) {
+    const size_t at = r.out.find("peak ");
+    return at == std::string::npos ? -1L : std::stol(r.out.substr(at + 5));
+  };
+  const CommandRun small = Shell(
+      "{ printf '%%!PS-Adobe-3.0\\n%%%%Page: 1 1\\nx\\n' | "
+      "/usr/bin/time -f 'peak %M KiB' " +
+      kKvrend + " print --document - | wc -c; }");
+  ASSERT_EQ(small.status, 0) << small.out;
   const CommandRun run = Shell(
       "{ (printf '%%!PS-Adobe-3.0\\n%%%%Page: 1 1\\n'; head -c 67108864 /dev/zero | tr "
       "'\\0' x) | /usr/bin/time -f 'peak %M KiB' " +
       kKvrend + " print --document - | wc -c; }");
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("ends inside page 1"), std::string::npos) << run.out;
-  const size_t peak = run.out.find("peak ");
-  ASSERT_NE(peak, std::string::npos) << run.out;
-  EXPECT_LT(std::stol(run.out.substr(peak + 5)), 48 * 1024) << run.out;
+  ASSERT_GT(peakOf(small), 0) << small.out;
+  ASSERT_GT(peakOf(run), 0) << run.out;
+  EXPECT_LT(peakOf(run) - peakOf(small), 24 * 1024) << small.out << run.out;
   // Every byte went out: wc's count, the last line, is the line and the core's structure.
   const size_t last = run.out.rfind('\n', run.out.size() - 2);
   EXPECT_GT(std::stoull(run.out.substr(last == std::string::npos ? 0 : last + 1)), 67108864u);
