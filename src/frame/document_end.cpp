@@ -1,4 +1,5 @@
 // DrvEndDoc, and the objects a document owns.
+#include <cstring>
 #include <string>
 
 #include "decoration/port_facts.h"

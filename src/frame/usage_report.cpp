@@ -1,11 +1,13 @@
 #include "frame/usage_report.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "decoration/port_facts.h"
 #include "frame/driver_module.h"
 #include "platform/modules.h"
 #include "platform/spooler.h"
+#include "platform/text_codec.h"
 #include "platform/wide_text.h"
 #include "preview/vesk_record.h"
 #include "settings/value_reads.h"

@@ -1,5 +1,6 @@
 #include "preview/preview_log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>

@@ -7,6 +7,7 @@
 #include "platform/handles.h"
 #include "platform/last_error.h"
 #include "platform/registry.h"
+#include "platform/wide_text.h"
 #include "preview/ipc_exception.h"
 #include "preview/preview_log.h"
 #include "settings/value_reads.h"
@@ -36,10 +37,8 @@ std::vector<char16_t> ChildEnvironment() {
       const std::u16string_view entry(p);
       const auto eq = entry.find(u'=', 1);
       const std::u16string_view name = entry.substr(0, eq);
-      const bool replaced = name.size() == 6 &&
-                            (name.substr(0, 3) == u"GS_" || name.substr(0, 3) == u"gs_") &&
-                            (name.substr(3) == u"LIB" || name.substr(3) == u"DLL" ||
-                             name.substr(3) == u"lib" || name.substr(3) == u"dll");
+      const bool replaced = platform::EqualsIgnoreCase(name, u"GS_LIB") ||
+                            platform::EqualsIgnoreCase(name, u"GS_DLL");
       if (!replaced) {
         block.insert(block.end(), entry.begin(), entry.end());
         block.push_back(0);

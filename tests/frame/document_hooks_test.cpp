@@ -107,12 +107,12 @@ TEST_F(DocumentHooksTest, NoCaptureWhenTheDeviceCopiesOrPreviewIsOnOrTheJobIsEmf
   pub_.dmCollate = 1;
   struct Case {
     const char* why;
-    std::function<void(DocumentHooksTest&)> set;
+    std::function<void()> set;
   } const cases[] = {
-      {"device copies", [](DocumentHooksTest& t) { t.Feature("DeviceIsMulcop", "TRUE"); }},
-      {"feature", [](DocumentHooksTest& t) { t.Feature("EMFSpoolingforPLSwoMulcop", "X"); }},
-      {"preview", [](DocumentHooksTest& t) { t.PrinterDword(u"VXPrintProof", 1); }},
-      {"EMF", [](DocumentHooksTest&) { SpoolJob(u"NT EMF 1.008", u""); }},
+      {"device copies", [this] { Feature("DeviceIsMulcop", "TRUE"); }},
+      {"feature", [this] { Feature("EMFSpoolingforPLSwoMulcop", "X"); }},
+      {"preview", [this] { PrinterDword(u"VXPrintProof", 1); }},
+      {"EMF", [] { SpoolJob(u"NT EMF 1.008", u""); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -120,7 +120,7 @@ TEST_F(DocumentHooksTest, NoCaptureWhenTheDeviceCopiesOrPreviewIsOnOrTheJobIsEmf
     SpoolJob(u"RAW", u"");
     sim::machine().SetPrinterValue(u"Office", u"PrinterDriverData", u"VXPrintProof", REG_DWORD,
                                    sim::DwordBytes(0));
-    c.set(*this);
+    c.set();
     kv::PerJobRecord* r = Start();
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(StartDoc(), TRUE);

@@ -8,7 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/files.h"
 #include "platform/sim/machine.h"
+#include "platform/text_codec.h"
 #include "platform/sim/process_state.h"
 #include "preview/preview_log.h"
 #include "support/sim_fixture.h"

@@ -1,5 +1,6 @@
 #include "platform/sim/outside_components.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
