@@ -1,12 +1,11 @@
 #include "host/core_graphics.h"
 
-#include "host/page_escapes.h"
-
 #include <cstdio>
 #include <iterator>
 #include <string>
 
 #include "host/core_document.h"
+#include "host/page_escapes.h"
 
 namespace host {
 

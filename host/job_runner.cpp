@@ -500,8 +500,7 @@ bool JobRun::RunDocument() {
   where_ = "DrvStartDoc";
   SetLastError(0);
   size_t said = DebugLines();
-  if (!CallHook(Hooked<PFN_DrvStartDoc>(INDEX_DrvStartDoc), &surface_, docName.data(),
-                job_.jobId))
+  if (!CallHook(Hooked<PFN_DrvStartDoc>(INDEX_DrvStartDoc), &surface_, docName.data(), job_.jobId))
     return Fail("DrvStartDoc failed: last error " + LastErrorText(GetLastError()) +
                 PluginDebugText(said));
   const DWORD pages = job_.PagesToPrint();

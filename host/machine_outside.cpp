@@ -43,8 +43,7 @@ void LoadOutsideSection(const Json& value, const OutsideFail& fail) {
       }
     } else if (key == "encryptionModule") {
       if (!item.is_boolean()) fail(key, "expected true or false");
-      if (item.get<bool>())
-        sim::InstallEncryptionModule(InDriverFolder("KVSECP01.DLL"));
+      if (item.get<bool>()) sim::InstallEncryptionModule(InDriverFolder("KVSECP01.DLL"));
     } else if (key == "encryptionResult") {
       if (!item.is_number_integer()) fail(key, "expected an integer");
       sim::machine().Outside().encryptionResult = item.get<int>();
@@ -78,8 +77,7 @@ Json ShowOutsideSection() {
   const auto& processes = sim::machine().Processes();
   if (!processes.programs.empty()) {
     Json programs = Json::object();
-    for (const auto& [path, program] : processes.programs)
-      programs[platform::Utf8(path)] = program;
+    for (const auto& [path, program] : processes.programs) programs[platform::Utf8(path)] = program;
     out["programs"] = programs;
   }
   if (!processes.launches.empty()) {
@@ -109,8 +107,7 @@ Json ShowOutsideSection() {
   if (!outside.serialNumber.empty()) {
     Json calls = Json::array();
     for (const auto& c : outside.serialNumber)
-      calls.push_back(
-          {{"port", platform::Utf8(c.port)}, {"network", c.network}, {"size", c.size}});
+      calls.push_back({{"port", platform::Utf8(c.port)}, {"network", c.network}, {"size", c.size}});
     out["serialNumberCalls"] = calls;
   }
   if (!outside.usage.empty()) out["usageCalls"] = outside.usage;

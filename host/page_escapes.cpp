@@ -37,10 +37,9 @@ void SendPageEscapes(PFN_DrvEscape escape, SURFOBJ* surface, const JobPage& page
   for (const JobEscape& e : page.escapes) {
     std::vector<BYTE> input = e.input;
     std::vector<BYTE> output(e.outputSize, 0);
-    const ULONG answer =
-        escape(surface, e.escape, static_cast<ULONG>(input.size()),
-               input.empty() ? nullptr : input.data(), static_cast<ULONG>(output.size()),
-               output.empty() ? nullptr : output.data());
+    const ULONG answer = escape(
+        surface, e.escape, static_cast<ULONG>(input.size()), input.empty() ? nullptr : input.data(),
+        static_cast<ULONG>(output.size()), output.empty() ? nullptr : output.data());
     if (!listener) continue;
     std::string hex;
     for (BYTE b : output) {

@@ -82,8 +82,9 @@ TEST_F(PrivateEscapeTest, SizeRulesOfEveryPrivateEscape) {
           c.sizesInput ? Escape(c.escape, &buffer, &none) : Escape(c.escape, &none, &buffer);
       EXPECT_EQ(answer, size < c.exact ? c.shortAnswer : 1u);
       EXPECT_EQ(GetLastError(), kSentinel);
-      if (size < c.exact && !c.sizesInput)
+      if (size < c.exact && !c.sizesInput) {
         EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xA5), static_cast<long>(size));
+      }
     }
   }
   EXPECT_EQ(g_coreCalls, 0u);
