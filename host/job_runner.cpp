@@ -309,12 +309,13 @@ size_t JobRun::Emit(FragmentSource source, std::string_view where, const BYTE* b
 void JobRun::Inject(DWORD point) {
   if (failed_) return;
   injection_ = point;
+  const std::string_view caller = where_;
   where_ = "Command";
   DWORD result = 0;
   Owner plugin(&clock_, true);
   core_.plugin()->Command(&device_.devobj, point, nullptr, 0, &result);
   injection_ = 0;
-  where_ = "outside a call";
+  where_ = caller;  // the hook the core was serving, if any
 }
 
 template <typename Fn>
