@@ -1,4 +1,4 @@
-// Modules loaded for their resources, and the resources inside them.
+// Modules loaded for their resources or their code, and the resources inside them.
 #pragma once
 
 #include "platform/locale.h"
@@ -25,10 +25,11 @@ inline LPCWSTR const RT_STRING = MakeIntResource(6);
 // file again returns the same handle and counts a reference. Null with ERROR_MOD_NOT_FOUND.
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 BOOL FreeLibrary(HMODULE module);
-// The same as LoadLibraryExW without flags.
 HMODULE LoadLibraryW(LPCWSTR fileName);
 
-// An exported function of a loaded code module, by name; null with ERROR_PROC_NOT_FOUND.
+// An exported function of a code module; cast to its own type before calling. Null with
+// ERROR_PROC_NOT_FOUND when the module does not export the name, ERROR_INVALID_HANDLE for a
+// handle that is not a loaded module.
 using FARPROC = void (*)();
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 

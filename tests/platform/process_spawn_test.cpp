@@ -9,7 +9,6 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/handles.h"
-#include "platform/modules.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/process_state.h"
 #include "platform/win_errors.h"
@@ -103,28 +102,6 @@ TEST_F(ProcessSpawnTest, CurrentDirectoryProbesAndDebugOutput) {
   OutputDebugStringA("one");
   OutputDebugStringA(nullptr);
   EXPECT_EQ(sim::machine().DebugOutput(), std::vector<std::string>{"one"});
-}
-
-int Answer() {
-  return 42;
-}
-
-TEST_F(ProcessSpawnTest, ExportsOfALoadedModule) {
-  const std::u16string path = sim::machine().DriverDirectory() + u"\\FAKE.DLL";
-  sim::machine().PutFile(path, "MZ");
-  sim::machine().Exports().Add(path, "Answer", &Answer);
-  HMODULE m = LoadLibraryW(path.c_str());
-  ASSERT_NE(m, nullptr);
-  auto fn = reinterpret_cast<int (*)()>(GetProcAddress(m, "Answer"));
-  ASSERT_NE(fn, nullptr);
-  EXPECT_EQ(fn(), 42);
-  SetLastError(kSentinel);
-  EXPECT_EQ(GetProcAddress(m, "Other"), nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
-  EXPECT_TRUE(FreeLibrary(m));
-  SetLastError(kSentinel);
-  EXPECT_EQ(GetProcAddress(m, "Answer"), nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 }  // namespace

@@ -73,7 +73,6 @@ void Machine::Reset() {
   processes_.launches.clear();
   processes_.currentDirectory = ProcessState{}.currentDirectory;
   debugOutput_.clear();
-  exports_ = FakeExports{};
   outside_ = OutsideComponents{};
   user_ = UserState{};
   calls_.clear();

@@ -16,7 +16,6 @@
 #include "platform/registry.h"
 #include "platform/sim/com_state.h"
 #include "platform/sim/device_io.h"
-#include "platform/sim/fake_exports.h"
 #include "platform/sim/locale_state.h"
 #include "platform/sim/module_resources.h"
 #include "platform/sim/network_names.h"
@@ -185,8 +184,6 @@ class Machine {
   ProcessState& Processes() { return processes_; }
   // What OutputDebugStringA sent to the debugger, one entry per call.
   std::vector<std::string>& DebugOutput() { return debugOutput_; }
-  // The exports of code module files, by path.
-  FakeExports& Exports() { return exports_; }
   // The outside components' recorded calls and configured answers.
   OutsideComponents& Outside() { return outside_; }
 
@@ -212,7 +209,6 @@ class Machine {
   DeviceIoState devices_;
   ProcessState processes_;
   std::vector<std::string> debugOutput_;
-  FakeExports exports_;
   OutsideComponents outside_;
   LocaleState locale_;
   UserState user_;

@@ -109,13 +109,17 @@ class UsageData final : public IUsageData {
 void InstallEncryptionModule(std::u16string_view path) {
   machine().PutFile(path, "MZ");
   auto guard = machine().lock();
-  machine().Exports().Add(path, "EncryptFileAndPrint", &EncryptFileAndPrint);
+  CodeModule module;
+  module.exports["EncryptFileAndPrint"] = reinterpret_cast<ExportedFunction>(&EncryptFileAndPrint);
+  machine().Resources().AddCodeModule(path, std::move(module));
 }
 
 void InstallSerialNumberModule(std::u16string_view path, const std::string& function) {
   machine().PutFile(path, "MZ");
   auto guard = machine().lock();
-  machine().Exports().Add(path, function, &GetSerialNumber);
+  CodeModule module;
+  module.exports[function] = reinterpret_cast<ExportedFunction>(&GetSerialNumber);
+  machine().Resources().AddCodeModule(path, std::move(module));
 }
 
 void InstallUsageDataComponent() {
