@@ -75,6 +75,4 @@ inline constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
 // Files, pipes and processes.
 inline constexpr DWORD ERROR_FILE_EXISTS = 80;
 inline constexpr DWORD ERROR_DIRECTORY = 267;
-inline constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
-inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 inline constexpr DWORD ERROR_WRITE_FAULT = 29;
