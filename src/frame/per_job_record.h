@@ -103,6 +103,9 @@ struct PerJobRecord {
   uint32_t jobFactsKnown;
   PortKind portKind;
   ProductClass productClass;
+  // The capture file (a FILE*), kept open from its creation until it is deleted, so the bytes
+  // never go through its path again.
+  void* captureFile;
 };
 
 // The record behind a device object, or null.

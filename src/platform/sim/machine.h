@@ -19,6 +19,8 @@
 #include "platform/sim/locale_state.h"
 #include "platform/sim/module_resources.h"
 #include "platform/sim/network_names.h"
+#include "platform/sim/outside_components.h"
+#include "platform/sim/process_state.h"
 #include "platform/sim/registry_tree.h"
 #include "platform/sim/shell_state.h"
 #include "platform/sim/spooler_state.h"
@@ -178,6 +180,12 @@ class Machine {
   ComState& Com() { return com_; }
   // Devices opened by path.
   DeviceIoState& Devices() { return devices_; }
+  // Pipes, child processes and the programs that stand in for Windows program paths.
+  ProcessState& Processes() { return processes_; }
+  // What OutputDebugStringA sent to the debugger, one entry per call.
+  std::vector<std::string>& DebugOutput() { return debugOutput_; }
+  // The outside components' recorded calls and configured answers.
+  OutsideComponents& Outside() { return outside_; }
 
  private:
   mutable std::recursive_mutex mutex_;
@@ -199,6 +207,9 @@ class Machine {
   ShellState shell_;
   ComState com_;
   DeviceIoState devices_;
+  ProcessState processes_;
+  std::vector<std::string> debugOutput_;
+  OutsideComponents outside_;
   LocaleState locale_;
   UserState user_;
   std::map<std::string, size_t, std::less<>> calls_;
