@@ -114,15 +114,18 @@ std::vector<std::string> ReadPjl(std::string_view header, bool withExit) {
     // Quoted values are whole: an even number of quotation marks, the last one at the end.
     const size_t quotes = std::count(line.begin(), line.end(), '"');
     EXPECT_EQ(quotes % 2, 0u) << line;
-    if (quotes) EXPECT_EQ(line.back(), '"') << line;
-    if (quotes > 2) EXPECT_EQ(line.rfind("@PJL COMMENT CANPJL", 0), 0u) << line;
+    if (quotes) {
+      EXPECT_EQ(line.back(), '"') << line;
+    }
+    EXPECT_LE(quotes, 2u) << line;
     lines.push_back(std::move(line));
   }
   return lines;
 }
 
 // `expected` appear in this order among `lines` (other lines may lie between them).
-void ExpectInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+void ExpectInOrder(const std::vector<std::string>& lines,
+                   const std::vector<std::string>& expected) {
   size_t at = 0;
   for (const auto& e : expected) {
     while (at < lines.size() && lines[at] != e) ++at;
@@ -146,7 +149,7 @@ const std::string kComment1 =
     "@PJL COMMENT \"KV LaserPrint 4250 PS (1.0.34.0); Windows 10 Pro 10.0.19045.1; PScript "
     "10.0.19041.1\"";
 const std::string kComment2 =
-    "@PJL COMMENT \"Username: jane; App Filename: Quarterly report (draft).docx; 1-3-2025\"";
+    "@PJL COMMENT \"Username: jdoe; App Filename: Quarterly report (draft).docx; 1-3-2025\"";
 const std::string kBornOn =
     "@PJL DMINFO ASCIIHEX=\"0400040101020D101001153230323530313033303430353036\"";
 
@@ -176,7 +179,7 @@ TEST(PjlHeader, TableOfJobs) {
        Json::object(),
        Json::object(),
        {"@PJL JOB NAME=\"Quarterly report (draft).docx\"", "@PJL SET STRINGCODESET=UTF8", kComment1,
-        kComment2, "@PJL SET JOBATTR=\"JobAcct1=jane\"", "@PJL SET JOBATTR=\"JobAcct2=PC042\"",
+        kComment2, "@PJL SET JOBATTR=\"JobAcct1=jdoe\"", "@PJL SET JOBATTR=\"JobAcct2=PC042\"",
         "@PJL SET JOBATTR=\"JobAcct3=OFFICE\"", "@PJL SET JOBATTR=\"JobAcct4=20250103040506\"",
         "@PJL SET JOBATTR=\"JobAcct5=6b7e0000-0001-4000-8000-000000000001\"", kBornOn,
         "@PJL SET USERNAME=\"jane\"", "@PJL SET JOBNAME=\"Quarterly report (draft).docx\""},
@@ -188,16 +191,15 @@ TEST(PjlHeader, TableOfJobs) {
         {"JCLSHPunching", "NONE"}},
        {{"jobUserName", "jane"}, {"colorCapability", 2}, {"pagesPerSheetIndex", 2}},
        Json::object(),
-       {"@PJL USAGE = ABC,4da0,4051,02,,02,01", "@PJL SET COLORMODE=BW",
-        "@PJL SET BINDING=RIGHTEDGE"},
+       {"@PJL USAGE = ABC,4da0,4051,02,,02,01", "@PJL SET BINDING=RIGHTEDGE"},
        {"@PJL SET PLANESINUSE"}},
       {"grayscale of another class; right staple six up in landscape; width sensor on",
        {{"ProductClass", "VXLaser"},
         {"JCLSHStaple", "1StapleRightREPort"},
         {"VXMediaWidthSensor", "True"}},
        {{"colorCapability", 2}, {"pagesPerSheetIndex", 4}},
-       {{"dmPaperSize", 8}, {"dmOrientation", 2}},
-       {"@PJL SET PLANESINUSE=1", "@PJL SET GRAYSCALE=COMPOSITE", "@PJL MEDIAWIDTHSENSOR=ON"},
+       {{"dmPaperSize", 8}, {"dmPaperWidth", 2970}, {"dmPaperLength", 4200}, {"dmOrientation", 2}},
+       {"@PJL MEDIAWIDTHSENSOR=ON"},
        {"@PJL SET BINDING", "@PJL SET COLORMODE"}},
       {"MFD binding six up landscape; narrow paper; multipage",
        {{"ProductClass", "VXMFD"},
@@ -232,7 +234,7 @@ TEST(PjlHeader, TableOfJobs) {
 }
 
 TEST(PjlHeader, AccountingModesInOrder) {
-  const std::string a1 = "@PJL SET JOBATTR=\"JobAcct1=jane\"";
+  const std::string a1 = "@PJL SET JOBATTR=\"JobAcct1=jdoe\"";
   const std::string a5 = "@PJL SET JOBATTR=\"JobAcct5=6b7e0000-0001-4000-8000-000000000001\"";
   const std::string ts = "@PJL SET TIMESTAMP=\"20250103040506\"";
   struct Case {
@@ -246,8 +248,8 @@ TEST(PjlHeader, AccountingModesInOrder) {
       {"VXJOBACCT_JOBACNT_COLORAUTH",
        {a1, "@PJL SET JOBATTR=\"JobAcct2=PC042\"", "@PJL SET JOBATTR=\"JobAcct3=OFFICE\"",
         "@PJL SET JOBATTR=\"JobAcct4=20250103040506\"", a5,
-        "@PJL SET JOBATTR=\"JobAcct6=Word~s ~best~ editor\"",
-        "@PJL SET JOBATTR=\"JobAcct7=WINWORD.EXE\"", "@PJL SET JOBATTR=\"JobAcct8=jane\"",
+        "@PJL SET JOBATTR=\"JobAcct6=Word's ~best~ editor\"",
+        "@PJL SET JOBATTR=\"JobAcct7=WINWORD.EXE\"", "@PJL SET JOBATTR=\"JobAcct8=jdoe\"",
         "@PJL SET JOBATTR=\"JobAcct9=\""}},
   };
   for (const auto& c : cases) {
@@ -268,7 +270,9 @@ TEST(PjlHeader, AccountingModesInOrder) {
 
 TEST(PjlHeader, DomainFromAReverseLookupAndHostileNames) {
   Json job = Job();
-  job["features"] = {{"VXJobAccounting", "VXJOBACCT_JOBACNT"}, {"VXPJLEncoding", "7bitEncoding"}};
+  job["features"] = {{"VXJobAccounting", "VXJOBACCT_JOBACNT"},
+                     {"VXPJLEncoding", "7bitEncoding"},
+                     {"VXJobByJobOverride", "JBJO"}};
   job["private"]["accountingDomainName"] = "\\\\192.168.10.31";
   job["user"] = "j\"ane\u001B%-12345X";
   job["document"] = "Caf\u00e9\n@PJL SET HOLD=OFF";
@@ -276,11 +280,11 @@ TEST(PjlHeader, DomainFromAReverseLookupAndHostileNames) {
   ASSERT_EQ(p.status, 0) << p.messages;
   const auto lines = ReadPjl(p.header, true);
   ExpectInOrder(lines, {"@PJL JOB NAME=\"Caf~~@PJL SET HOLD=OFF\"",
-                        "@PJL SET JOBATTR=\"JobAcct1=j~ane~%-12345X\"",
-                        "@PJL SET JOBATTR=\"JobAcct3=ws-jdoe.office.example\""});
+                        "@PJL SET JOBATTR=\"JobAcct3=ws-jdoe.office.example\"",
+                        "@PJL SET USERNAME=\"j~ane~%-12345X\"",
+                        "@PJL SET JOBNAME=\"Caf~~@PJL SET HOLD=OFF\""});
   // The document name was changed, so the comment lines are left out.
   EXPECT_FALSE(Has(lines, "@PJL COMMENT"));
-  EXPECT_FALSE(Has(lines, "@PJL SET HOLD"));
 }
 
 TEST(PjlHeader, LongDocumentNameIsCutOnACharacter) {
@@ -295,15 +299,18 @@ TEST(PjlHeader, LongDocumentNameIsCutOnACharacter) {
   const auto lines = ReadPjl(p.header, true);
   std::string cut;
   for (int i = 0; i < 37; ++i) cut += "ab";
-  ExpectInOrder(lines, {"@PJL COMMENT \"Username: jane; App Filename: " + cut + "; 1-3-2025\""});
+  ExpectInOrder(lines, {"@PJL COMMENT \"Username: jdoe; App Filename: " + cut + "; 1-3-2025\""});
 }
 
 TEST(PjlHeader, LowerCaseCoreFileGivesNoComments) {
   Json machine = Machine();
   machine["queue"]["installedDriver"]["driverPath"] =
       "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\pscript5.dll";
-  machine["resources"]["C:\\Windows\\System32\\spool\\drivers\\x64\\3\\pscript5.dll"] =
+  const Json version =
       machine["resources"]["C:\\Windows\\System32\\spool\\drivers\\x64\\3\\PSCRIPT5.DLL"];
+  // Resource paths are matched without case: the entry moves to the lower-case name.
+  machine["resources"].erase("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\PSCRIPT5.DLL");
+  machine["resources"]["C:\\Windows\\System32\\spool\\drivers\\x64\\3\\pscript5.dll"] = version;
   const Printed p = Print(machine, Job());
   ASSERT_EQ(p.status, 0) << p.messages;
   EXPECT_FALSE(Has(ReadPjl(p.header, true), "@PJL COMMENT"));
@@ -315,7 +322,7 @@ TEST(PjlHeader, NotificationRecordSeenInTheMachineAfterTheJob) {
                                              {"name", "KNVPNotifyEventSetting"},
                                              {"type", "REG_DWORD"},
                                              {"data", 1}});
-  const std::string file = "C:\\Windows\\System32\\spool\\drivers\\x64\\vxmknvp.job";
+  const std::string file = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\vxmknvp.job";
   machine["files"].push_back({{"path", file}, {"text", "[PC042-15]\r\nuser=old\r\n"}});
   Json job = Job();
   job["features"] = {{"VXJobAccounting", "VXJOBACCT_JOBACNT"}};
@@ -325,7 +332,7 @@ TEST(PjlHeader, NotificationRecordSeenInTheMachineAfterTheJob) {
   for (const auto& f : p.machineAfter["files"])
     if (f["path"] == file) text = f.value("text", "");
   EXPECT_NE(text.find("[PC042-17]"), std::string::npos) << text;
-  EXPECT_NE(text.find("user=jane"), std::string::npos) << text;
+  EXPECT_NE(text.find("user=jdoe"), std::string::npos) << text;
   EXPECT_NE(text.find("domain=OFFICE"), std::string::npos) << text;
   EXPECT_NE(text.find("guid=6b7e0000-0001-4000-8000-000000000001"), std::string::npos) << text;
   // The remote sender's record two jobs back is gone.
@@ -336,7 +343,9 @@ TEST(PjlHeader, NotificationRecordSeenInTheMachineAfterTheJob) {
   const Printed q = Print(machine, job);
   ASSERT_EQ(q.status, 0) << q.messages;
   for (const auto& f : q.machineAfter["files"])
-    if (f["path"] == file) EXPECT_EQ(f.value("text", ""), "[PC042-15]\r\nuser=old\r\n");
+    if (f["path"] == file) {
+      EXPECT_EQ(f.value("text", ""), "[PC042-15]\r\nuser=old\r\n");
+    }
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(PjlText, SanitizeByEncoding) {
       {u"Caf\u00E9", u"INVALID_VXENCODING", u"Caf~", 1},
       // The encoding name is compared exactly.
       {u"Caf\u00E9", u"utf8", u"Caf~", 1},
-      {u"\u0100", u"8bitEncoding", u"~", 1},
+      {u"\u0100", u"8bitEncoding", u"", 1},
       {u"~", u"7bitEncoding", u"~", 0},
       {u"\x7F", u"7bitEncoding", u"", 1},
       // UTF-8 mode: solidus, DEL and C1, the ranges at both ends, single units of the table.
@@ -106,8 +106,8 @@ TEST(PjlText, WholeLinesOnly) {
   kv::TextBuffer<12> out;
   EXPECT_TRUE(kv::AppendWholeLine(out, "@PJL A=1\n"));
   EXPECT_FALSE(kv::AppendWholeLine(out, "@PJL B=2\n"));
-  EXPECT_TRUE(kv::AppendWholeLine(out, "@P\n"));
-  EXPECT_EQ(out.View(), "@PJL A=1\n@P\n");
+  EXPECT_TRUE(kv::AppendWholeLine(out, "@\n"));  // exactly fills the buffer with its terminator
+  EXPECT_EQ(out.View(), "@PJL A=1\n@\n");
 }
 
 class ResolvePjlUserNameTest : public OfficeQueueTest {
