@@ -27,7 +27,6 @@ constexpr size_t kMaxDocumentChars = 255;
 constexpr DWORD kMaxPageCount = 10000000;
 constexpr size_t kMaxEscapesPerPage = 64;
 constexpr long long kMaxEscapeBytes = 65536;
-constexpr size_t kMaxParameterBytes = 1024;
 
 // A job description value, with the readers jobs need.
 class Node : public JsonNode<Json, Node> {
@@ -170,7 +169,8 @@ void ParseEscapes(const Node& list, JobPage* page) {
 
 void Parse(const Node& root, JobDescription* job) {
   root.ExpectObject({"document", "jobId", "datatype", "copies", "collate", "pages", "pageCount",
-                     "devmode", "private", "features", "privateSection", "parameters",
+                     "devmode", "private", "features", "privateSection", "submitted", "machine",
+                     "user", "parameters",
                      "documents"});
   if (auto f = root.Field("document")) {
     job->document = f->Text(4 * kMaxDocumentChars);
@@ -235,7 +235,15 @@ void Parse(const Node& root, JobDescription* job) {
       job->features[key] = option.Text(255);
     }
   }
-  if (auto f = root.Field("parameters")) job->parameters = f->Text(kMaxParameterBytes);
+  if (auto f = root.Field("submitted")) {
+    SYSTEMTIME t{};
+    if (!ParseUtcTime(f->Text(32), &t)) f->Fail("expected a UTC time as YYYY-MM-DDThh:mm:ssZ");
+    job->record.submitted = t;
+  }
+  if (auto f = root.Field("machine")) job->record.machine = platform::FromUtf8(f->Text(4 * 255));
+  if (auto f = root.Field("user")) job->record.user = platform::FromUtf8(f->Text(4 * 255));
+  if (auto f = root.Field("parameters"))
+    job->record.parameters = platform::FromUtf8(f->Text(4 * 1023));
   if (auto f = root.Field("documents")) job->documents = static_cast<DWORD>(f->Integer(1, 100));
   if (auto f = root.Field("privateSection")) {
     const std::string t = f->Text(16);

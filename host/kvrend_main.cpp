@@ -19,8 +19,8 @@ const std::vector<CommandEntry>& Commands() {
        "load a machine description (default: the built-in one); summarise it or print it back",
        RunMachine},
       {"print",
-       "print [--machine M.json] [--job J.json] [--document FILE.ps] [-o OUT] [--annotate] "
-       "[--plugin FILE]",
+       "print [--machine M.json] [--job J.json] [--document FILE.ps] [-o OUT] "
+       "[--machine-out FILE] [--annotate] [--plugin FILE]",
        "run a job through the plug-in; write the spooled stream (default: standard output) or, "
        "with --annotate, its fragments and what wrote each; --document prints a DSC PostScript "
        "document (- for standard input) instead of the job's own pages",

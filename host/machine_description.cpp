@@ -846,8 +846,9 @@ Json ShowTable(const MachineSetup&) {
 
 void LoadUser(const Node& node, MachineSetup*) {
   node.ExpectObject(KeysOf(
-      UserFields(),
-      KeysOf(AccountFields(), KeysOf(LocaleFields(), {"countryCode", "groups", "nwUserName"}))));
+      UserFields(), KeysOf(AccountFields(),
+                           KeysOf(LocaleFields(), {"countryCode", "groups", "nwUserName",
+                                                   "shortDateOverride", "timeZoneBias", "now"}))));
   auto guard = sim::machine().lock();
   sim::UserAccount& account = sim::machine().User().account;
   LoadFields(node, AccountFields(), &account.user);
@@ -866,6 +867,11 @@ void LoadUser(const Node& node, MachineSetup*) {
       account.groups.push_back(group);
     }
   }
+  // The clock and the user's own date format, shown only when set.
+  if (const auto v = node.Field("shortDateOverride"))
+    locale.shortDateOverride = ReadAs<std::u16string>(*v);
+  if (const auto v = node.Field("timeZoneBias")) locale.timeZoneBias = v->Long();
+  if (const auto v = node.Field("now")) locale.now = ReadTime(*v);
   if (const auto nw = node.Field("nwUserName"))
     sim::machine().SetEnvironmentVariable(u"NWUSERNAME", nw->Text());
 }
@@ -887,6 +893,9 @@ Json ShowUser(const MachineSetup&) {
   ShowFields(LocaleFields(), locale, &user);
   if (auto it = locale.countryCodes.find(locale.userLocale); it != locale.countryCodes.end())
     user["countryCode"] = std::strtoul(Utf8(it->second).c_str(), nullptr, 10);
+  if (!locale.shortDateOverride.empty()) user["shortDateOverride"] = Utf8(locale.shortDateOverride);
+  if (locale.timeZoneBias != 0) user["timeZoneBias"] = locale.timeZoneBias;
+  if (locale.now.wYear != 0) user["now"] = ShowTime(locale.now);
   if (const auto nw = sim::machine().EnvironmentVariable(u"NWUSERNAME"))
     user["nwUserName"] = Utf8(*nw);
   return user;

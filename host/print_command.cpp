@@ -12,6 +12,7 @@
 #include "host/job_description.h"
 #include "host/job_runner.h"
 #include "host/machine_description.h"
+#include "host/machine_out.h"
 #include "host/plugin_library.h"
 
 namespace host {
@@ -90,7 +91,8 @@ class Annotator final : public FragmentListener {
 }  // namespace
 
 int RunPrint(const Args& args) {
-  std::string machineFile, jobFile, outFile, documentFile, pluginPath = DefaultPluginPath();
+  std::string machineFile, jobFile, outFile, documentFile, machineOut,
+      pluginPath = DefaultPluginPath();
   bool annotate = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (MachineOption(args, &i, &machineFile)) continue;
@@ -102,6 +104,8 @@ int RunPrint(const Args& args) {
       outFile = args[++i];
     } else if (a == "--plugin" && hasValue) {
       pluginPath = args[++i];
+    } else if (a == "--machine-out" && hasValue) {
+      machineOut = args[++i];
     } else if (a == "--document" && hasValue) {
       documentFile = args[++i];
     } else if (a == "--annotate") {
@@ -184,6 +188,12 @@ int RunPrint(const Args& args) {
         static_cast<unsigned long long>(result.spooledBytes),
         result.throughPluginWritePrinter ? "through the plug-in's WritePrinter" : "by the core",
         result.storedSectionFrom.c_str());
+  }
+  if (!machineOut.empty() && !WriteMachineDescription(machine, machineOut, &error)) {
+    Error(error);
+    if (!partial.empty()) std::remove(partial.c_str());
+    if (out != stdout) std::fclose(out);
+    return 1;
   }
   const bool written = std::fflush(out) == 0 && !std::ferror(out);
   if (out != stdout) std::fclose(out);

@@ -115,7 +115,10 @@ bool ReadSpoolLayout(const std::string& path, SpoolLayout* layout, std::string* 
   *layout = SpoolLayout{};
   size_t ps = 0;
   for (ps = head.find("%!PS"); ps != std::string::npos; ps = head.find("%!PS", ps + 1))
-    if (ps == 0 || head[ps - 1] == '\n' || head[ps - 1] == '\r') break;
+    if (ps == 0 || head[ps - 1] == '\n' || head[ps - 1] == '\r' ||
+        // The job header's universal exit has no line end of its own.
+        std::string_view(head).substr(0, ps).ends_with(kUniversalExit))
+      break;
   if (ps == std::string::npos) {
     layout->pjl = head;
     return true;

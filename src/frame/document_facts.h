@@ -1,12 +1,14 @@
-// The job's facts recorded at the start of a document: job id, document name and spool data
-// type (with the stored-job names the PJL job header needs).
+// The job's facts that the document and page starts keep in the per-job record: document name,
+// job id, spool data type, the stored-job names and the PIN of a private job.
 #pragma once
 
-#include "frame/per_job_record.h"
 #include "platform/oem.h"
 
 namespace kv {
 
-void RecordDocumentFacts(PDEVOBJ pdevobj, PerJobRecord& record, LPCWSTR documentName, DWORD jobId);
+// At document start, before the core's own DrvStartDoc.
+void RecordDocumentFacts(PDEVOBJ pdevobj, const WCHAR* documentName, DWORD jobId);
+// At page start: a PIN the settings still lack is taken from the job's parameters.
+void RecordPageFacts(PDEVOBJ pdevobj);
 
 }  // namespace kv

@@ -120,7 +120,7 @@ BOOL StartDocument(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
   if (jobId != 0) r.jobId = jobId;
   StartPreview(pdevobj, r, s, documentName, printerKnown, printerName);
   // The job's own facts (document name, data type, stored-job names).
-  RecordDocumentFacts(pdevobj, r, documentName, jobId);
+  RecordDocumentFacts(pdevobj, documentName, jobId);
 
   const bool encrypted = r.securePrintAvailable == 1 && s.Get<"secureJobMode">() != 0;
   if (encrypted && r.jobId != 0) {
@@ -151,6 +151,7 @@ BOOL StartPageOfDocument(SURFOBJ* surface) {
   const auto pdevobj = static_cast<PDEVOBJ>(surface->dhpdev);
   if (auto* job = static_cast<SecurePrintJob*>(record->securePrintJob))
     TakeSecurePrintKey(pdevobj->hPrinter, *job);
+  RecordPageFacts(pdevobj);
   const auto core = reinterpret_cast<PFN_DrvStartPage>(record->coreHooks[kHookStartPage]);
   return core ? core(surface) : FALSE;
 }

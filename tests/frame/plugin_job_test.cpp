@@ -89,7 +89,7 @@ TEST_F(PluginJobTest, SeparatorLineReachesTheStream) {
   ASSERT_EQ(EnableJob(), S_OK);
   DWORD result = kSentinel;
   EXPECT_EQ(plugin_->Command(&devobj_, PSINJECT_BEGINSTREAM, nullptr, 0, &result), S_OK);
-  EXPECT_EQ(CoreStream(), "@PJL SET SEPARATORPAGE=ON\n");
+  EXPECT_EQ(CoreStream(), "\x1B%-12345X@PJL SET SEPARATORPAGE=ON\n");
 }
 
 TEST_F(PluginJobTest, EnableWithoutPrivateSectionFails) {

@@ -196,7 +196,8 @@ TEST(DocumentPrint, BadDocumentsEndWithAMessage) {
     EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
     EXPECT_EQ(std::filesystem::exists(out), c.status == 0);
     if (c.status == 0) {
-      EXPECT_EQ(ReadFile(out).find(kUel.substr(1)), std::string::npos);
+      // Only the header's own universal exit, at the start of the stream.
+      EXPECT_EQ(ReadFile(out).find(kUel.substr(1), kUel.size()), std::string::npos);
     }
   }
 }

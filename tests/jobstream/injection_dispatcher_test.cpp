@@ -50,10 +50,10 @@ TEST_F(DispatchTest, SeparatorPageLineOnlyForPlainProcessingOffFilePort) {
     const char16_t* port;
     uint32_t mode, separator;
     const char* expected;
-  } cases[] = {{u"LPT1:", 3, 1, "@PJL SET SEPARATORPAGE=ON\n"},
-               {u"LPT1:", 3, 0, "@PJL SET SEPARATORPAGE=OFF\n"},
-               {u"FILE:", 3, 1, ""},
-               {u"LPT1:", 2, 1, ""}};
+  } cases[] = {{u"LPT1:", 3, 1, "\x1B%-12345X@PJL SET SEPARATORPAGE=ON\n"},
+               {u"LPT1:", 3, 0, "\x1B%-12345X@PJL SET SEPARATORPAGE=OFF\n"},
+               {u"FILE:", 3, 1, "\x1B%-12345X"},
+               {u"LPT1:", 2, 1, "\x1B%-12345X"}};
   for (const auto& c : cases) {
     services_.stream().clear();
     sim::machine().FindPrinter(u"Office")->config.portName = c.port;
