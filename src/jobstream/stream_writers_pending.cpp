@@ -22,10 +22,6 @@ void WritePjlPresetFile(InjectionContext&) {}
 void WriteJobAccountingLines(InjectionContext&) {}
 void WriteUserGroupLines(InjectionContext&) {}
 
-void RefreshInstalledOptions(InjectionContext&) {}
-bool JobStorageCheckPasses(InjectionContext&) {
-  return false;
-}
 void WriteJobStorageLines(InjectionContext&) {}
 
 void WriteHeaderComments(InjectionContext&) {}
