@@ -22,7 +22,6 @@ void WritePjlPresetFile(InjectionContext&) {}
 void WriteJobAccountingLines(InjectionContext&) {}
 void WriteUserGroupLines(InjectionContext&) {}
 
-void WriteJobStorageLines(InjectionContext&) {}
 
 void WriteHeaderComments(InjectionContext&) {}
 void WriteNupComment(InjectionContext&) {}
