@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -15,12 +16,18 @@ std::string TempPath(const std::string& name) {
   return ::testing::TempDir() + "kvstore_" + std::to_string(getpid()) + "_" + name;
 }
 
-// The PJL header the spooler received for a job description.
-std::string HeaderOf(const std::string& job) {
+// The PJL header the spooler received for a job description (on a machine description).
+std::string HeaderOf(const std::string& job, const std::string& machine = "") {
   const std::string jobFile = TempPath("job.json");
   const std::string out = TempPath("job.prn");
   std::ofstream(jobFile, std::ios::binary) << job;
-  const CommandRun run = Kvrend("print --job " + jobFile + " -o " + out);
+  std::string args = "print --job " + jobFile + " -o " + out;
+  if (!machine.empty()) {
+    const std::string machineFile = TempPath("machine.json");
+    std::ofstream(machineFile, std::ios::binary) << machine;
+    args += " --machine " + machineFile;
+  }
+  const CommandRun run = Kvrend(args);
   EXPECT_EQ(run.status, 0) << run.out;
   std::ifstream in(out, std::ios::binary);
   std::stringstream bytes;
@@ -114,6 +121,30 @@ TEST(JobStoragePrint, NoStorageLinesWithoutMemoryOrRetention) {
     const std::string header = HeaderOf(c.job);
     EXPECT_EQ(header.find("HOLD"), std::string::npos) << header;
     EXPECT_EQ(header.find("JOBNAME"), std::string::npos) << header;
+  }
+}
+
+// The default machine with one more printer-data value of the queue.
+std::string MachineWithPrinterData(const nlohmann::json& entry) {
+  std::ifstream in(KVREND_SOURCE_DIR "/examples/queue-default.json");
+  nlohmann::json machine = nlohmann::json::parse(in);
+  machine["queue"]["printerData"].push_back(entry);
+  return machine.dump();
+}
+
+TEST(JobStoragePrint, RetentionDisabledByTheQueue) {
+  const std::string job = Job(R"("jobStorageMode": 1)");
+  const struct {
+    unsigned disable;
+    bool stored;
+  } cases[] = {{1, false}, {0, true}};
+  for (const auto& c : cases) {
+    const std::string header =
+        HeaderOf(job, MachineWithPrinterData({{"key", "PrinterDriverData"},
+                                              {"name", "QuilDisableJobRetention"},
+                                              {"type", "REG_DWORD"},
+                                              {"data", c.disable}}));
+    EXPECT_EQ(header.find("@PJL SET HOLD=PROOF\n") != std::string::npos, c.stored) << header;
   }
 }
 

@@ -222,20 +222,28 @@ TEST_F(PrintPolicyTest, ColourPolicyForcesAndLiftsMonochrome) {
   WithUserKey();
   struct Case {
     const char* what;
-    std::optional<DWORD> policy;
+    DWORD type;
+    std::vector<BYTE> policy;  // none: no value
     uint32_t grayscale;
     bool changed;
     uint32_t grayscaleAfter;
-    short colour;  // settings and public DEVMODE
+    short colour;  // settings and public DEVMODE; 9 = untouched
   } cases[] = {
-      {"forced", 1, 0, true, 1, 1},       {"forced by the low word only", 0x20001, 0, true, 1, 1},
-      {"lifted", 0x10000, 1, true, 0, 2}, {"nothing to lift", 0x10000, 0, false, 0, 9},
-      {"zero", 0, 1, false, 1, 9},        {"no policy", std::nullopt, 1, false, 1, 9},
+      {"forced", REG_DWORD, sim::DwordBytes(1), 0, true, 1, 1},
+      {"forced by the low word only", REG_DWORD, sim::DwordBytes(0x20001), 0, true, 1, 1},
+      {"lifted", REG_DWORD, sim::DwordBytes(0x10000), 1, true, 0, 2},
+      {"nothing to lift", REG_DWORD, sim::DwordBytes(0x10000), 0, false, 0, 9},
+      {"zero", REG_DWORD, sim::DwordBytes(0), 1, false, 1, 9},
+      // Taken as stored: a big-endian 1 reads as 0x01000000 and lifts.
+      {"big-endian", REG_DWORD_BIG_ENDIAN, Bytes({0, 0, 0, 1}), 1, true, 0, 2},
+      {"big-endian low word", REG_DWORD_BIG_ENDIAN, Bytes({1, 0, 0, 0}), 0, true, 1, 1},
+      {"text is not a number", REG_SZ, sim::SzBytes(u"1"), 0, false, 0, 9},
+      {"no policy", REG_NONE, {}, 1, false, 1, 9},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     RegDeleteKeyW(HKEY_CURRENT_USER, kStoreKey.c_str());
-    if (c.policy) Policy(u"QuilDisableColor", REG_DWORD, sim::DwordBytes(*c.policy));
+    if (c.type != REG_NONE) Policy(u"QuilDisableColor", c.type, c.policy);
     S().Set<"qualityOptions">(c.grayscale, kv::kGrayscaleWord);
     S().Set<"color">(9);
     pub_.dmColor = 9;
