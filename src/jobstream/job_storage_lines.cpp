@@ -134,13 +134,13 @@ void WriteJobStorageLines(InjectionContext& ctx) {
   std::u16string job;
   if (customName) {
     job = s.Text<"jobName">();
-    SanitizeStoredName(ctx.record, &job);
   } else {
     const WCHAR* prepared = ctx.record.pjlJobName;
     job.assign(prepared, std::min<std::size_t>(
                              platform::BoundedLength(prepared, std::size(ctx.record.pjlJobName)),
                              kPreparedNameChars));
   }
+  SanitizeStoredName(ctx.record, &job);
   f.job = Utf8Within(job, kNameBytes);
 
   AdvanceCounterAtPrintTime(ctx);
