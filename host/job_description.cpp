@@ -128,7 +128,8 @@ DEVMODEW ParseDevmode(const Json& members, const Node& node) {
 
 void Parse(const Node& root, JobDescription* job) {
   root.ExpectObject({"document", "jobId", "datatype", "copies", "collate", "pages", "pageCount",
-                     "devmode", "private", "features", "privateSection"});
+                     "devmode", "private", "features", "privateSection", "submitted", "machine",
+                     "user", "parameters"});
   if (auto f = root.Field("document")) {
     job->document = f->Text(4 * kMaxDocumentChars);
     if (platform::FromUtf8(job->document).size() > kMaxDocumentChars)
@@ -191,6 +192,15 @@ void Parse(const Node& root, JobDescription* job) {
       job->features[key] = option.Text(255);
     }
   }
+  if (auto f = root.Field("submitted")) {
+    SYSTEMTIME t{};
+    if (!ParseUtcTime(f->Text(32), &t)) f->Fail("expected a UTC time as YYYY-MM-DDThh:mm:ssZ");
+    job->record.submitted = t;
+  }
+  if (auto f = root.Field("machine")) job->record.machine = platform::FromUtf8(f->Text(4 * 255));
+  if (auto f = root.Field("user")) job->record.user = platform::FromUtf8(f->Text(4 * 255));
+  if (auto f = root.Field("parameters"))
+    job->record.parameters = platform::FromUtf8(f->Text(4 * 1023));
   if (auto f = root.Field("privateSection")) {
     const std::string t = f->Text(16);
     if (t == "stored")

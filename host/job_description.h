@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/job_record_fields.h"
 #include "platform/devmode_public.h"
 
 namespace host {
@@ -27,6 +28,7 @@ struct JobDescription {
   nlohmann::json privateFields;                 // named private fields, or null
   std::map<std::string, std::string> features;  // override the machine's options
   bool privateSection = true;                   // false: the job carries no private section at all
+  JobRecordFields record;  // the spooler's job record: submitted, machine, user, parameters
 
   DWORD PagesToPrint() const { return pageCount ? pageCount : static_cast<DWORD>(pages.size()); }
   // Which described page page `index` (0-based) prints, cycling through them.

@@ -494,9 +494,10 @@ bool JobRun::Run(std::string* error) {
   if (ok) {
     // The spooler's job, which the plug-in reads at the start of the document.
     auto guard = sim::machine().lock();
-    sim::JobConfig j;
-    j.machineName = u"\\\\WS-LOCAL";
-    j.userName = sim::machine().User().account.user.name;
+    auto& jobs = sim::machine().Spooler().jobs[queue_];
+    const auto described = jobs.find(job_.jobId);
+    sim::JobConfig j = described != jobs.end() ? described->second : sim::JobConfig{};
+    ApplyJobRecordFields(job_.record, described != jobs.end(), &j);
     j.document = platform::FromUtf8(job_.document);
     j.datatype = job_.emf ? u"NT EMF 1.008" : u"RAW";
     j.totalPages = job_.PagesToPrint();

@@ -10,6 +10,7 @@
 #include "host/job_description.h"
 #include "host/job_runner.h"
 #include "host/machine_description.h"
+#include "host/machine_out.h"
 #include "host/plugin_library.h"
 
 namespace host {
@@ -81,7 +82,7 @@ class Annotator final : public FragmentListener {
 }  // namespace
 
 int RunPrint(const Args& args) {
-  std::string machineFile, jobFile, outFile, pluginPath = DefaultPluginPath();
+  std::string machineFile, jobFile, outFile, machineOut, pluginPath = DefaultPluginPath();
   bool annotate = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (MachineOption(args, &i, &machineFile)) continue;
@@ -93,6 +94,8 @@ int RunPrint(const Args& args) {
       outFile = args[++i];
     } else if (a == "--plugin" && hasValue) {
       pluginPath = args[++i];
+    } else if (a == "--machine-out" && hasValue) {
+      machineOut = args[++i];
     } else if (a == "--annotate") {
       annotate = true;
     } else {
@@ -154,6 +157,12 @@ int RunPrint(const Args& args) {
         static_cast<unsigned long long>(result.spooledBytes),
         result.throughPluginWritePrinter ? "through the plug-in's WritePrinter" : "by the core",
         result.storedSectionFrom.c_str());
+  }
+  if (!machineOut.empty() && !WriteMachineDescription(machine, machineOut, &error)) {
+    Error(error);
+    if (!partial.empty()) std::remove(partial.c_str());
+    if (out != stdout) std::fclose(out);
+    return 1;
   }
   const bool written = std::fflush(out) == 0 && !std::ferror(out);
   if (out != stdout) std::fclose(out);

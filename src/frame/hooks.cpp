@@ -2,6 +2,7 @@
 // function the core did not supply is never called: the hook answers FALSE instead.
 #include "frame/hooks.h"
 
+#include "frame/document_facts.h"
 #include "frame/per_job_record.h"
 #include "platform/oem.h"
 
@@ -27,6 +28,7 @@ BOOL HookTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* 
 }
 
 BOOL HookStartPage(SURFOBJ* so) {
+  if (so) RecordPageFacts(static_cast<PDEVOBJ>(so->dhpdev));
   auto core = CoreFunctionFor<PFN_DrvStartPage>(so, kHookStartPage);
   return core ? core(so) : FALSE;
 }
@@ -37,6 +39,7 @@ ULONG HookEscape(SURFOBJ* so, ULONG escape, ULONG inSize, PVOID in, ULONG outSiz
 }
 
 BOOL HookStartDoc(SURFOBJ* so, LPWSTR docName, DWORD jobId) {
+  if (so) RecordDocumentFacts(static_cast<PDEVOBJ>(so->dhpdev), docName, jobId);
   auto core = CoreFunctionFor<PFN_DrvStartDoc>(so, kHookStartDoc);
   return core ? core(so, docName, jobId) : FALSE;
 }

@@ -5,23 +5,6 @@
 
 namespace kv {
 
-void WritePjlJobHeaderStart(InjectionContext&) {}
-void WritePjlJobNameLine(InjectionContext&) {}
-void WritePjlStringCodeSet(InjectionContext&) {}
-void WritePjlCommentLines(InjectionContext&) {}
-void WritePjlBornOnDate(InjectionContext&) {}
-void WritePjlUserAndJobName(InjectionContext&) {}
-void WritePjlManualDuplex(InjectionContext&) {}
-void WritePjlUsageLine(InjectionContext&, std::u16string_view) {}
-void WritePjlColorMode(InjectionContext&) {}
-void WritePjlBinding(InjectionContext&) {}
-void WritePjlMediaWidthSensor(InjectionContext&) {}
-void WritePjlMultiPage(InjectionContext&) {}
-void WritePjlPresetFile(InjectionContext&) {}
-
-void WriteJobAccountingLines(InjectionContext&) {}
-void WriteUserGroupLines(InjectionContext&) {}
-
 
 void WriteHeaderComments(InjectionContext&) {}
 void WriteNupComment(InjectionContext&) {}

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/com.h"
 #include "platform/win_types.h"
@@ -24,10 +26,22 @@ struct GuidLess {
   }
 };
 
+// One ADsOpenObject call as the directory service saw it.
+struct DirectoryOpen {
+  std::u16string path;
+  DWORD flags = 0;
+  IID iid{};
+  bool ownCredentials = true;
+};
+
 struct ComState {
   std::map<DWORD, Apartment> apartments;  // by thread id
   std::map<GUID, ComFactory, GuidLess> components;
   long liveTaskBlocks = 0;
+  DWORD uuidsCreated = 0;  // UUIDs are numbered, so runs are repeatable
+  // The directory service: group names of "domain/user" (compared without case), and the opens.
+  std::map<std::u16string, std::vector<std::u16string>> directoryGroups;
+  std::vector<DirectoryOpen> directoryOpens;
 
   void Install(const CLSID& clsid, ComFactory factory) { components[clsid] = std::move(factory); }
   int InitCount(DWORD threadId) const {

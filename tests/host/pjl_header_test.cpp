@@ -1,0 +1,342 @@
+// The PJL job header end to end: jobs run through `kvrend print` on the default machine with
+// a few additions, and the header read back by a small PJL reader of this test's own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/command_run.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const std::string kKvrend = KVREND_BIN_DIR "/kvrend";
+constexpr std::string_view kUel = "\x1B%-12345X";
+constexpr std::string_view kPsStart = "%!PS-Adobe-3.0";
+
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + "kvpjl_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The default machine with what the header's facts need: the platform's product name, the
+// core's file version, and a driver directory for the notification record.
+Json Machine() {
+  Json m = Json::parse(ReadFile(KVREND_SOURCE_DIR "/examples/queue-default.json"));
+  m["registry"].push_back({{"hive", "HKEY_LOCAL_MACHINE"},
+                           {"key", "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"},
+                           {"name", "ProductName"},
+                           {"type", "REG_SZ"},
+                           {"data", "Windows 10 Pro"}});
+  m["resources"]["C:\\Windows\\System32\\spool\\drivers\\x64\\3\\PSCRIPT5.DLL"] = {
+      {"version",
+       {{"fileVersion", "10.0.19041.1"},
+        {"productVersion", "10.0.19041.1"},
+        {"translations", Json::array({"040904b0"})},
+        {"strings", {{"040904b0", {{"FileVersion", "10.0.19041.1"}}}}}}}};
+  return m;
+}
+
+Json Job() {
+  Json j = Json::parse(ReadFile(KVREND_SOURCE_DIR "/examples/job-default.json"));
+  j["jobId"] = 17;
+  j["submitted"] = "2025-01-03T04:05:06Z";
+  j["machine"] = "\\\\PC042";
+  j["user"] = "jane";
+  j["private"] = {{"appExeName", "WINWORD.EXE"}};
+  j["features"] = Json::object();
+  return j;
+}
+
+struct Printed {
+  int status;
+  std::string messages;
+  std::string stream;
+  std::string header;  // up to "%!PS-Adobe-3.0"
+  Json machineAfter;
+};
+
+Printed Print(const Json& machine, const Json& job) {
+  static int n = 0;
+  const std::string tag = std::to_string(++n);
+  const std::string m = TempPath("machine" + tag + ".json"), j = TempPath("job" + tag + ".json");
+  const std::string out = TempPath("out" + tag + ".prn"), after = TempPath("after" + tag + ".json");
+  WriteFile(m, machine.dump());
+  WriteFile(j, job.dump());
+  const CommandRun run = Shell(kKvrend + " print --machine " + m + " --job " + j + " -o " + out +
+                               " --machine-out " + after);
+  Printed p{run.status, run.out, ReadFile(out), {}, {}};
+  p.header = p.stream.substr(0, p.stream.find(kPsStart));
+  const std::string described = ReadFile(after);
+  if (!described.empty()) p.machineAfter = Json::parse(described);
+  return p;
+}
+
+// A PJL reader of our own: the universal exit (when there is one), then commands that start with
+// "@PJL" and end with LF (CR LF for the usage line only), quoted values without a quotation mark
+// or control byte inside. Returns the commands without their line ends, or fails the test.
+std::vector<std::string> ReadPjl(std::string_view header, bool withExit) {
+  std::vector<std::string> lines;
+  if (withExit) {
+    EXPECT_EQ(header.substr(0, kUel.size()), kUel);
+    header.remove_prefix(std::min(header.size(), kUel.size()));
+  } else {
+    EXPECT_EQ(header.find('\x1B'), std::string_view::npos);
+  }
+  while (!header.empty()) {
+    const size_t lf = header.find('\n');
+    if (lf == std::string_view::npos) {
+      ADD_FAILURE() << "a command without its line end: " << header;
+      break;
+    }
+    std::string line(header.substr(0, lf));
+    header.remove_prefix(lf + 1);
+    const bool crlf = !line.empty() && line.back() == '\r';
+    if (crlf) line.pop_back();
+    EXPECT_EQ(line.rfind("@PJL", 0), 0u) << line;
+    EXPECT_EQ(crlf, line.rfind("@PJL USAGE", 0) == 0) << line;
+    for (char c : line) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
+    // Quoted values are whole: an even number of quotation marks, the last one at the end.
+    const size_t quotes = std::count(line.begin(), line.end(), '"');
+    EXPECT_EQ(quotes % 2, 0u) << line;
+    if (quotes) EXPECT_EQ(line.back(), '"') << line;
+    if (quotes > 2) EXPECT_EQ(line.rfind("@PJL COMMENT CANPJL", 0), 0u) << line;
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// `expected` appear in this order among `lines` (other lines may lie between them).
+void ExpectInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+  size_t at = 0;
+  for (const auto& e : expected) {
+    while (at < lines.size() && lines[at] != e) ++at;
+    if (at == lines.size()) {
+      std::string all;
+      for (const auto& l : lines) all += "  " + l + "\n";
+      ADD_FAILURE() << "missing or out of order: " << e << "\nheader:\n" << all;
+      return;
+    }
+    ++at;
+  }
+}
+
+bool Has(const std::vector<std::string>& lines, std::string_view prefix) {
+  for (const auto& l : lines)
+    if (l.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+const std::string kComment1 =
+    "@PJL COMMENT \"KV LaserPrint 4250 PS (1.0.34.0); Windows 10 Pro 10.0.19045.1; PScript "
+    "10.0.19041.1\"";
+const std::string kComment2 =
+    "@PJL COMMENT \"Username: jane; App Filename: Quarterly report (draft).docx; 1-3-2025\"";
+const std::string kBornOn =
+    "@PJL DMINFO ASCIIHEX=\"0400040101020D101001153230323530313033303430353036\"";
+
+struct HeaderCase {
+  const char* name;
+  Json features;
+  Json privateFields;
+  Json devmode;
+  std::vector<std::string> expected;
+  std::vector<std::string> absent;
+  bool withExit = true;
+};
+
+TEST(PjlHeader, TableOfJobs) {
+  const std::vector<HeaderCase> cases = {
+      {"plain job: exit, comments, usage",
+       {{"VXSendPJLUsageCmd", "VXUSAGE"}},
+       Json::object(),
+       Json::object(),
+       {kComment1, kComment2, "@PJL USAGE = VXUSAGE,9242,4051,00,,02,01"},
+       {"@PJL JOB NAME", "@PJL SET STRINGCODESET", "@PJL DMINFO", "@PJL SET COLORMODE"}},
+      {"accounting with the UTF-8 encoding, born-on date, user name override",
+       {{"VXJobAccounting", "VXJOBACCT_JOBACNT"},
+        {"VXPJLEncoding", "UTF8"},
+        {"VXBornOnDate", "VXBOD"},
+        {"VXJobByJobOverride", "JBJO"}},
+       Json::object(),
+       Json::object(),
+       {"@PJL JOB NAME=\"Quarterly report (draft).docx\"", "@PJL SET STRINGCODESET=UTF8", kComment1,
+        kComment2, "@PJL SET JOBATTR=\"JobAcct1=jane\"", "@PJL SET JOBATTR=\"JobAcct2=PC042\"",
+        "@PJL SET JOBATTR=\"JobAcct3=OFFICE\"", "@PJL SET JOBATTR=\"JobAcct4=20250103040506\"",
+        "@PJL SET JOBATTR=\"JobAcct5=6b7e0000-0001-4000-8000-000000000001\"", kBornOn,
+        "@PJL SET USERNAME=\"jane\"", "@PJL SET JOBNAME=\"Quarterly report (draft).docx\""},
+       {"@PJL SET JOBATTR=\"JobAcct6", "@PJL SET TIMESTAMP"}},
+      {"usage by user name, colour mode of an MFD, binding two up",
+       {{"VXSendPJLUsageCmd", "LNNAME_ABC"},
+        {"ProductClass", "VXMFD"},
+        {"JCLSHStaple", "1StapleLeftLEPort"},
+        {"JCLSHPunching", "NONE"}},
+       {{"jobUserName", "jane"}, {"colorCapability", 2}, {"pagesPerSheetIndex", 2}},
+       Json::object(),
+       {"@PJL USAGE = ABC,4da0,4051,02,,02,01", "@PJL SET COLORMODE=BW",
+        "@PJL SET BINDING=RIGHTEDGE"},
+       {"@PJL SET PLANESINUSE"}},
+      {"grayscale of another class; right staple six up in landscape; width sensor on",
+       {{"ProductClass", "VXLaser"},
+        {"JCLSHStaple", "1StapleRightREPort"},
+        {"VXMediaWidthSensor", "True"}},
+       {{"colorCapability", 2}, {"pagesPerSheetIndex", 4}},
+       {{"dmPaperSize", 8}, {"dmOrientation", 2}},
+       {"@PJL SET PLANESINUSE=1", "@PJL SET GRAYSCALE=COMPOSITE", "@PJL MEDIAWIDTHSENSOR=ON"},
+       {"@PJL SET BINDING", "@PJL SET COLORMODE"}},
+      {"MFD binding six up landscape; narrow paper; multipage",
+       {{"ProductClass", "VXMFD"},
+        {"JCLSHStaple", "1StapleRightREPort"},
+        {"VXMediaWidthSensor", "True"},
+        {"VXSpeedMech", "True"}},
+       {{"pagesPerSheetIndex", 4}},
+       {{"dmOrientation", 2}},
+       {"@PJL SET BINDING=LONGEDGE", "@PJL MEDIAWIDTHSENSOR=OFF", "@PJL SET MULTIPAGE=FALSE"},
+       {}},
+      {"no header at all with output mode 2",
+       {{"VXJobAccounting", "VXJOBACCT_JOBACNT"}, {"VXSendPJLUsageCmd", "VXUSAGE"}},
+       {{"outputMode", 2}},
+       Json::object(),
+       {},
+       {"@PJL"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json job = Job();
+    job["features"] = c.features;
+    for (const auto& [k, v] : c.privateFields.items()) job["private"][k] = v;
+    for (const auto& [k, v] : c.devmode.items()) job["devmode"][k] = v;
+    const Printed p = Print(Machine(), job);
+    ASSERT_EQ(p.status, 0) << p.messages;
+    ASSERT_NE(p.stream.find(kPsStart), std::string::npos);
+    const auto lines = ReadPjl(p.header, c.withExit);
+    ExpectInOrder(lines, c.expected);
+    for (const auto& a : c.absent) EXPECT_FALSE(Has(lines, a)) << a;
+  }
+}
+
+TEST(PjlHeader, AccountingModesInOrder) {
+  const std::string a1 = "@PJL SET JOBATTR=\"JobAcct1=jane\"";
+  const std::string a5 = "@PJL SET JOBATTR=\"JobAcct5=6b7e0000-0001-4000-8000-000000000001\"";
+  const std::string ts = "@PJL SET TIMESTAMP=\"20250103040506\"";
+  struct Case {
+    const char* mode;
+    std::vector<std::string> lines;  // the accounting lines, exactly
+  } cases[] = {
+      {"VXJOBACCT_TIMESTAMP", {ts, a5}},
+      {"VXJOBACCT_JOBACNT_TIMESTAMP",
+       {a1, "@PJL SET JOBATTR=\"JobAcct2=PC042\"", "@PJL SET JOBATTR=\"JobAcct3=OFFICE\"",
+        "@PJL SET JOBATTR=\"JobAcct4=20250103040506\"", a5, ts}},
+      {"VXJOBACCT_JOBACNT_COLORAUTH",
+       {a1, "@PJL SET JOBATTR=\"JobAcct2=PC042\"", "@PJL SET JOBATTR=\"JobAcct3=OFFICE\"",
+        "@PJL SET JOBATTR=\"JobAcct4=20250103040506\"", a5,
+        "@PJL SET JOBATTR=\"JobAcct6=Word~s ~best~ editor\"",
+        "@PJL SET JOBATTR=\"JobAcct7=WINWORD.EXE\"", "@PJL SET JOBATTR=\"JobAcct8=jane\"",
+        "@PJL SET JOBATTR=\"JobAcct9=\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Json job = Job();
+    job["features"] = {{"VXJobAccounting", c.mode}};
+    job["private"]["appName"] = "C:\\Program Files\\Office\\WINWORD.EXE";
+    job["private"]["appDescription"] = "Word's \"best\" editor";
+    const Printed p = Print(Machine(), job);
+    ASSERT_EQ(p.status, 0) << p.messages;
+    std::vector<std::string> accounting;
+    for (const auto& l : ReadPjl(p.header, true))
+      if (l.rfind("@PJL SET JOBATTR", 0) == 0 || l.rfind("@PJL SET TIMESTAMP", 0) == 0)
+        accounting.push_back(l);
+    EXPECT_EQ(accounting, c.lines);
+  }
+}
+
+TEST(PjlHeader, DomainFromAReverseLookupAndHostileNames) {
+  Json job = Job();
+  job["features"] = {{"VXJobAccounting", "VXJOBACCT_JOBACNT"}, {"VXPJLEncoding", "7bitEncoding"}};
+  job["private"]["accountingDomainName"] = "\\\\192.168.10.31";
+  job["user"] = "j\"ane\u001B%-12345X";
+  job["document"] = "Caf\u00e9\n@PJL SET HOLD=OFF";
+  const Printed p = Print(Machine(), job);
+  ASSERT_EQ(p.status, 0) << p.messages;
+  const auto lines = ReadPjl(p.header, true);
+  ExpectInOrder(lines, {"@PJL JOB NAME=\"Caf~~@PJL SET HOLD=OFF\"",
+                        "@PJL SET JOBATTR=\"JobAcct1=j~ane~%-12345X\"",
+                        "@PJL SET JOBATTR=\"JobAcct3=ws-jdoe.office.example\""});
+  // The document name was changed, so the comment lines are left out.
+  EXPECT_FALSE(Has(lines, "@PJL COMMENT"));
+  EXPECT_FALSE(Has(lines, "@PJL SET HOLD"));
+}
+
+TEST(PjlHeader, LongDocumentNameIsCutOnACharacter) {
+  Json job = Job();
+  std::string name;
+  for (int i = 0; i < 37; ++i) name += "ab";
+  name += "\u00e9" + std::string(24, 'x');  // 100 characters, the 75th byte inside "é"
+  job["document"] = name;
+  job["features"] = {{"VXPJLEncoding", "8bitEncoding"}};
+  const Printed p = Print(Machine(), job);
+  ASSERT_EQ(p.status, 0) << p.messages;
+  const auto lines = ReadPjl(p.header, true);
+  std::string cut;
+  for (int i = 0; i < 37; ++i) cut += "ab";
+  ExpectInOrder(lines, {"@PJL COMMENT \"Username: jane; App Filename: " + cut + "; 1-3-2025\""});
+}
+
+TEST(PjlHeader, LowerCaseCoreFileGivesNoComments) {
+  Json machine = Machine();
+  machine["queue"]["installedDriver"]["driverPath"] =
+      "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\pscript5.dll";
+  machine["resources"]["C:\\Windows\\System32\\spool\\drivers\\x64\\3\\pscript5.dll"] =
+      machine["resources"]["C:\\Windows\\System32\\spool\\drivers\\x64\\3\\PSCRIPT5.DLL"];
+  const Printed p = Print(machine, Job());
+  ASSERT_EQ(p.status, 0) << p.messages;
+  EXPECT_FALSE(Has(ReadPjl(p.header, true), "@PJL COMMENT"));
+}
+
+TEST(PjlHeader, NotificationRecordSeenInTheMachineAfterTheJob) {
+  Json machine = Machine();
+  machine["queue"]["printerData"].push_back({{"key", "PrinterDriverData"},
+                                             {"name", "KNVPNotifyEventSetting"},
+                                             {"type", "REG_DWORD"},
+                                             {"data", 1}});
+  const std::string file = "C:\\Windows\\System32\\spool\\drivers\\x64\\vxmknvp.job";
+  machine["files"].push_back({{"path", file}, {"text", "[PC042-15]\r\nuser=old\r\n"}});
+  Json job = Job();
+  job["features"] = {{"VXJobAccounting", "VXJOBACCT_JOBACNT"}};
+  const Printed p = Print(machine, job);
+  ASSERT_EQ(p.status, 0) << p.messages;
+  std::string text;
+  for (const auto& f : p.machineAfter["files"])
+    if (f["path"] == file) text = f.value("text", "");
+  EXPECT_NE(text.find("[PC042-17]"), std::string::npos) << text;
+  EXPECT_NE(text.find("user=jane"), std::string::npos) << text;
+  EXPECT_NE(text.find("domain=OFFICE"), std::string::npos) << text;
+  EXPECT_NE(text.find("guid=6b7e0000-0001-4000-8000-000000000001"), std::string::npos) << text;
+  // The remote sender's record two jobs back is gone.
+  EXPECT_EQ(text.find("[PC042-15]"), std::string::npos) << text;
+
+  // Any other setting than 1 records nothing.
+  machine["queue"]["printerData"].back()["data"] = 2;
+  const Printed q = Print(machine, job);
+  ASSERT_EQ(q.status, 0) << q.messages;
+  for (const auto& f : q.machineAfter["files"])
+    if (f["path"] == file) EXPECT_EQ(f.value("text", ""), "[PC042-15]\r\nuser=old\r\n");
+}
+
+}  // namespace
