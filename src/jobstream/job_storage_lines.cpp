@@ -6,13 +6,14 @@
 #include <string>
 
 #include "jobstream/injection_context.h"
+#include "jobstream/job_counter.h"
 #include "jobstream/job_storage_fragments.h"
-#include "jobstream/job_storage_text.h"
+#include "jobstream/pjl_text.h"
+#include "jobstream/stored_job_names.h"
 #include "jobstream/stream_writers.h"
 #include "platform/last_error.h"
 #include "platform/wide_text.h"
 #include "settings/environment.h"
-#include "settings/job_counter.h"
 
 namespace kv {
 
@@ -21,10 +22,7 @@ namespace {
 namespace fr = fragments;
 
 constexpr std::size_t kNameBytes = 50;
-constexpr std::size_t kPreparedNameChars = 16;
 constexpr std::size_t kPinChars = 9;
-constexpr std::size_t kNumberedNameBytes = 16;
-constexpr std::size_t kNumberDigits = 4;
 constexpr uint32_t kPdlPostScript = 3;
 constexpr uint32_t kModelCode4 = 4;
 
@@ -81,18 +79,6 @@ void AppendLine(BoundedText& out, const fr::StorageLine& line, const StorageFact
   out.Append("\n");
 }
 
-// Keeps the name and number within 16 bytes, the number whole and the name cut between
-// characters.
-std::string WithJobNumber(std::string name, uint32_t number) {
-  std::string digits = std::to_string(number).substr(0, kNumberDigits);
-  if (name.size() + digits.size() > kNumberedNameBytes) {
-    std::size_t keep = kNumberedNameBytes - digits.size();
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-    name.resize(keep);
-  }
-  return name + digits;
-}
-
 // Advances the user's counter for the next job, where the platform leaves numbering to us.
 void AdvanceCounterAtPrintTime(InjectionContext& ctx) {
   const auto& s = ctx.settings;
@@ -102,7 +88,7 @@ void AdvanceCounterAtPrintTime(InjectionContext& ctx) {
     return;
   const auto counter = ReadJobCounter(ctx.pdevobj->hPrinter);
   if (counter && s.Get<"deviceDuplicateNames">() == 0)
-    WriteJobCounter(ctx.pdevobj->hPrinter, NextJobNumber(*counter));
+    WriteJobCounter(ctx.pdevobj->hPrinter, NextJobCounter(*counter));
 }
 
 }  // namespace
@@ -126,10 +112,10 @@ void WriteJobStorageLines(InjectionContext& ctx) {
   std::snprintf(pin, sizeof pin, "%04d", static_cast<int>(s.Get<"jobPin">()));
   f.pinText.assign(pin, std::min(std::strlen(pin), kPinChars));
 
-  // Names go inside quotation marks: whatever could end the quote is replaced first.
-  std::u16string user = s.Text<"jobUserName">();
-  SanitizeStoredName(ctx.record, &user);
-  f.user = Utf8Within(user, kNameBytes);
+  // Names go inside quotation marks: whatever could end the quote is replaced first, typed
+  // names included.
+  const std::u16string_view encoding = PjlEncodingName(ctx.record.pjlEncoding);
+  f.user = SafePjlValue(s.Text<"jobUserName">(), encoding, kNameBytes);
   const bool customName = s.Get<"jobNameIsCustom">() != 0;
   std::u16string job;
   if (customName) {
@@ -138,15 +124,14 @@ void WriteJobStorageLines(InjectionContext& ctx) {
     const WCHAR* prepared = ctx.record.pjlJobName;
     job.assign(prepared, std::min<std::size_t>(
                              platform::BoundedLength(prepared, std::size(ctx.record.pjlJobName)),
-                             kPreparedNameChars));
+                             kStoredNameChars));
   }
-  SanitizeStoredName(ctx.record, &job);
-  f.job = Utf8Within(job, kNameBytes);
+  f.job = SafePjlValue(job, encoding, kNameBytes);
 
   AdvanceCounterAtPrintTime(ctx);
   const bool deviceNumbers = s.Get<"deviceDuplicateNames">() != 0;
   if (f.mode && s.Get<"autoJobNumbering">() == 1 && !deviceNumbers && !f.mfd && !customName)
-    f.job = WithJobNumber(f.job, s.Get<"jobNumber">());
+    f.job = AppendJobNumber(f.job, s.Get<"jobNumber">());
 
   Fragment block;
   for (const auto& line : fr::kStorageLines)

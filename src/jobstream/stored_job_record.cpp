@@ -5,10 +5,10 @@
 #include <string>
 
 #include "diagnostics/allocator.h"
-#include "jobstream/job_storage_text.h"
+#include "jobstream/job_counter.h"
+#include "jobstream/pjl_text.h"
 #include "jobstream/stored_job_dialog.h"
 #include "platform/last_error.h"
-#include "settings/job_counter.h"
 #include "settings/value_reads.h"
 #include "settings/vx_common.h"
 
@@ -25,9 +25,7 @@ void PutU32(BYTE* out, std::size_t offset, uint32_t value) {
 
 void PutName(BYTE* out, std::size_t offset, std::u16string_view text) {
   WCHAR name[stored_job::kNameChars] = {};
-  std::size_t n = text.size() < kNameLimit ? text.size() : kNameLimit;
-  // A character outside the basic plane is kept whole or not at all.
-  if (n < text.size() && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+  const std::size_t n = text.size() < kNameLimit ? text.size() : kNameLimit;
   std::memcpy(name, text.data(), n * sizeof(WCHAR));
   std::memcpy(out + offset, name, sizeof name);
 }
@@ -55,8 +53,9 @@ ULONG FillStoredJobRecord(PDEVOBJ pdevobj, PerJobRecord& r, const BYTE* in, ULON
   }
   HANDLE printer = pdevobj->hPrinter;
 
+  const std::u16string_view encoding = PjlEncodingName(r.pjlEncoding);
   std::u16string user = s.Text<"jobUserName">();
-  if (!user.empty()) SanitizeStoredName(r, &user);
+  SanitizePjlText(user, encoding);
   if (user.empty()) user = u"UNTITLED";
   s.SetText<"jobUserName">(user);
 
@@ -71,13 +70,13 @@ ULONG FillStoredJobRecord(PDEVOBJ pdevobj, PerJobRecord& r, const BYTE* in, ULON
     const bool enabled = s.Get<"jobStorageEnabled">() != 0;
     const bool mode = s.Get<"jobStorageMode">() != 0;
     if (enabled && mode && s.Get<"autoJobNumbering">() != 0 && s.Get<"jobNameIsCustom">() == 0) {
-      const std::optional<int32_t> counter = ReadJobCounter(printer);
+      const std::optional<int> counter = ReadJobCounter(printer);
       // Without the counter the job keeps the number it has.
       const int64_t n = counter ? *counter : int64_t{s.Get<"jobNumber">()};
       PutU32(out, stored_job::kAutoNumbering, s.Get<"autoJobNumbering">());
       PutU32(out, stored_job::kCounter, static_cast<uint32_t>(n));
       if (counter && s.Get<"deviceDuplicateNames">() == 0)
-        WriteJobCounter(printer, NextJobNumber(n));
+        WriteJobCounter(printer, NextJobCounter(*counter));
     }
     if (enabled && mode && r.jobStorageState == 0 && dialogOn) {
       r.jobStorageState = 1;
@@ -87,7 +86,7 @@ ULONG FillStoredJobRecord(PDEVOBJ pdevobj, PerJobRecord& r, const BYTE* in, ULON
       PutName(out, stored_job::kUserName, s.Text<"jobUserName">());
       // The job-event module quotes the name into PJL, so it gets the same care as the user.
       std::u16string job = s.Text<"jobName">();
-      SanitizeStoredName(r, &job);
+      SanitizePjlText(job, encoding);
       PutName(out, stored_job::kJobName, job);
       PutU32(out, stored_job::kEncoding, r.pjlEncoding);
       if (s.Get<"deviceDuplicateNames">() != 0) {

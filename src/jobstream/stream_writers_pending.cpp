@@ -5,7 +5,6 @@
 
 namespace kv {
 
-
 void WriteHeaderComments(InjectionContext&) {}
 void WriteNupComment(InjectionContext&) {}
 void WriteRotatedNupDefinition(InjectionContext&) {}

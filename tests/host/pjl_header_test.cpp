@@ -114,8 +114,12 @@ std::vector<std::string> ReadPjl(std::string_view header, bool withExit) {
     // Quoted values are whole: an even number of quotation marks, the last one at the end.
     const size_t quotes = std::count(line.begin(), line.end(), '"');
     EXPECT_EQ(quotes % 2, 0u) << line;
-    if (quotes) EXPECT_EQ(line.back(), '"') << line;
-    if (quotes > 2) EXPECT_EQ(line.rfind("@PJL COMMENT CANPJL", 0), 0u) << line;
+    if (quotes) {
+      EXPECT_EQ(line.back(), '"') << line;
+    }
+    if (quotes > 2) {
+      EXPECT_EQ(line.rfind("@PJL COMMENT CANPJL", 0), 0u) << line;
+    }
     lines.push_back(std::move(line));
   }
   return lines;
@@ -336,7 +340,9 @@ TEST(PjlHeader, NotificationRecordSeenInTheMachineAfterTheJob) {
   const Printed q = Print(machine, job);
   ASSERT_EQ(q.status, 0) << q.messages;
   for (const auto& f : q.machineAfter["files"])
-    if (f["path"] == file) EXPECT_EQ(f.value("text", ""), "[PC042-15]\r\nuser=old\r\n");
+    if (f["path"] == file) {
+      EXPECT_EQ(f.value("text", ""), "[PC042-15]\r\nuser=old\r\n");
+    }
 }
 
 }  // namespace

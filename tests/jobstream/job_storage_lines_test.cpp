@@ -23,6 +23,7 @@ class JobStorageLinesTest : public JobTest {
     record_.privateDM = record_.dmCopy;
     record_.jobFactsKnown = 1;
     record_.portKind = kv::kFilePort;  // no separator line
+    record_.pjlEncoding = 1;           // UTF8
     devobj_.pdevOEM = &record_;
     S().Set<"jobStorageEnabled">(1);
     S().Set<"jobStorageCheck">(2);
@@ -42,7 +43,11 @@ class JobStorageLinesTest : public JobTest {
   std::string Block() {
     services_.stream().clear();
     kv::DispatchInjection(&devobj_, PSINJECT_BEGINSTREAM, &services_);
-    return Stream();
+    // The header opens with the universal exit; the storage block is what follows here.
+    const std::string stream = Stream();
+    const std::string exit = "\x1B%-12345X";
+    EXPECT_EQ(stream.rfind(exit, 0), 0u);
+    return stream.rfind(exit, 0) == 0 ? stream.substr(exit.size()) : stream;
   }
   kv::PerJobRecord record_;
 };

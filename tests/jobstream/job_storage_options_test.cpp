@@ -40,17 +40,10 @@ TEST(InstalledMemoryTest, ParsesTheOptionWithinItsLength) {
     const char* option;
     int32_t megabytes;
   } cases[] = {
-      {"512MB", 512},
-      {"64-128MB", 64},
-      {"1.75-2GB", 1},  // the part before the dash, truncated
-      {"MB256", 256},   // a letter first: two characters skipped
-      {"X 48", 48},
-      {"M", 0},  // shorter than what is skipped
-      {"Q", 0},
-      {"", 0},
-      {"None", 0},
-      {"-256", 0},
-      {"99999999999MB", kMax},
+      {"512MB", 512},   {"64-128MB", 64}, {"1.75-2GB", 1},  // the part before the dash, truncated
+      {"MB256", 256},              // a letter first: two characters skipped
+      {"X 48", 48},     {"M", 0},  // shorter than what is skipped
+      {"Q", 0},         {"", 0},          {"None", 0},     {"-256", 0}, {"99999999999MB", kMax},
       {"9e99-x", kMax},
   };
   for (const auto& c : cases)

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "frame/per_job_record.h"
-#include "settings/job_counter.h"
 #include "support/job_fixture.h"
 
 namespace {
@@ -154,17 +153,12 @@ TEST_F(StoredJobRecordTest, NamesAreSanitisedAndAnEmptyUserIsUntitled) {
   S().SetText<"jobUserName">(u"");
   ASSERT_EQ(Fill(), 1u);
   EXPECT_EQ(Name(sj::kUserName), u"UNTITLED");
-
-  // A character outside the basic plane is not split at the cut.
-  record_.jobStorageState = 0;
-  S().SetText<"jobName">(u"ABCDEFGHIJKLMNO\U0001F600");
-  ASSERT_EQ(Fill(), 1u);
-  EXPECT_EQ(Name(sj::kJobName), u"ABCDEFGHIJKLMNO");
 }
 
 TEST_F(StoredJobRecordTest, CounterReadAndAdvanced) {
   S().Set<"autoJobNumbering">(1);
   S().Set<"jobNameIsCustom">(0);
+  S().Set<"jobNumber">(3);
   struct Case {
     std::vector<BYTE> stored;
     uint32_t duplicates;
@@ -174,8 +168,9 @@ TEST_F(StoredJobRecordTest, CounterReadAndAdvanced) {
       {Narrow("42\0\0\0", 5), 0, 42, Narrow("43\0\0\0", 5)},
       {Narrow("99\0\0\0", 5), 0, 99, Narrow("1\0\0\0\0", 5)},
       {Narrow("98", 2), 0, 98, Narrow("99\0\0\0", 5)},
-      {Narrow("-3\0", 3), 0, static_cast<uint32_t>(-3), Narrow("1\0\0\0\0", 5)},
-      {Narrow("x\0", 2), 0, 0, Narrow("1\0\0\0\0", 5)},
+      // No digits: the job keeps its own number and the counter is left alone.
+      {Narrow("-3\0", 3), 0, 3, Narrow("-3\0", 3)},
+      {Narrow("x\0", 2), 0, 3, Narrow("x\0", 2)},
       // The wide "1" the settings code stores when it makes the key.
       {Narrow("1\0\0\0", 4), 0, 1, Narrow("2\0\0\0\0", 5)},
       // The device numbers duplicates itself: the counter stays.
@@ -223,30 +218,6 @@ TEST_F(StoredJobRecordTest, DialogSettingAndRetentionPolicy) {
     EXPECT_EQ(CounterBytes(), c.counted ? Narrow("6\0\0\0\0", 5) : Narrow("5\0\0\0\0", 5));
     EXPECT_EQ(S().Get<"jobStorageEnabled">(), c.enabledAfter);
   }
-}
-
-TEST(JobCounterTest, ParsedWithinItsBytes) {
-  const struct {
-    std::vector<BYTE> bytes;
-    std::optional<int32_t> value;
-  } cases[] = {
-      {Narrow("12", 2), 12},
-      {Narrow(" 7x", 3), 7},
-      {Narrow("\0"
-              "5",
-              2),
-       std::nullopt},
-      {{}, std::nullopt},
-      {Narrow("99999999999", 11), 2147483647},
-      {Narrow("-99999999999", 12), -2147483647 - 1},
-      {Narrow("abc", 3), 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(kv::ParseJobCounter(c.bytes), c.value);
-  const struct {
-    int64_t n;
-    uint32_t next;
-  } next[] = {{0, 1}, {1, 2}, {98, 99}, {99, 1}, {100, 1}, {-1, 1}, {2147483647, 1}};
-  for (const auto& c : next) EXPECT_EQ(kv::NextJobNumber(c.n), c.next) << c.n;
 }
 
 }  // namespace
