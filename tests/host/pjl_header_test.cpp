@@ -272,7 +272,10 @@ TEST(PjlHeader, AccountingModesInOrder) {
 
 TEST(PjlHeader, DomainFromAReverseLookupAndHostileNames) {
   Json job = Job();
-  job["features"] = {{"VXJobAccounting", "VXJOBACCT_JOBACNT"}, {"VXPJLEncoding", "7bitEncoding"}};
+  // Without job retention no storage block is written, so a hold line could only be injected.
+  job["features"] = {{"VXJobAccounting", "VXJOBACCT_JOBACNT"},
+                     {"VXPJLEncoding", "7bitEncoding"},
+                     {"JobRetention", "NotInstalled"}};
   job["private"]["accountingDomainName"] = "\\\\192.168.10.31";
   job["user"] = "j\"ane\u001B%-12345X";
   job["document"] = "Caf\u00e9\n@PJL SET HOLD=OFF";
