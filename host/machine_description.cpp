@@ -570,9 +570,10 @@ const std::vector<Field<sim::Account>>& AccountFields() {
 
 const std::vector<Field<sim::LocaleState>>& LocaleFields() {
   using L = sim::LocaleState;
-  static const std::vector<Field<L>> fields = {F<&L::uiLanguage>("uiLanguage"),
-                                               F<&L::userLocale>("userLocale"),
-                                               F<&L::systemLocale>("systemLocale")};
+  static const std::vector<Field<L>> fields = {
+      F<&L::uiLanguage>("uiLanguage"),     F<&L::userLocale>("userLocale"),
+      F<&L::systemLocale>("systemLocale"), F<&L::shortDateOverride>("shortDateOverride"),
+      F<&L::timeZoneBias>("timeZoneBias"), F<&L::now>("now")};
   return fields;
 }
 
@@ -596,9 +597,15 @@ const std::vector<Field<sim::PlatformVersion>>& VersionFields() {
 // ---- Typed values (registry and printer data) ----
 
 constexpr NumberName kTypes[] = {
-    {"REG_NONE", REG_NONE},     {"REG_SZ", REG_SZ},       {"REG_EXPAND_SZ", REG_EXPAND_SZ},
-    {"REG_BINARY", REG_BINARY}, {"REG_DWORD", REG_DWORD}, {"REG_MULTI_SZ", REG_MULTI_SZ},
+    {"REG_NONE", REG_NONE},
+    {"REG_SZ", REG_SZ},
+    {"REG_EXPAND_SZ", REG_EXPAND_SZ},
+    {"REG_BINARY", REG_BINARY},
+    {"REG_DWORD", REG_DWORD},
+    {"REG_MULTI_SZ", REG_MULTI_SZ},
     {"REG_QWORD", REG_QWORD},
+    // Policy values of management tools.
+    {"REG_DWORD_BIG_ENDIAN", REG_DWORD_BIG_ENDIAN},
 };
 
 std::string HexOf(const std::vector<BYTE>& bytes) {
@@ -669,6 +676,12 @@ sim::RegistryValue LoadValue(const Node& node) {
     case REG_DWORD:
       value.data = sim::DwordBytes(data->Dword());
       break;
+    case REG_DWORD_BIG_ENDIAN: {
+      const DWORD d = data->Dword();
+      value.data = {static_cast<BYTE>(d >> 24), static_cast<BYTE>(d >> 16),
+                    static_cast<BYTE>(d >> 8), static_cast<BYTE>(d)};
+      break;
+    }
     case REG_QWORD: {
       const ULONGLONG q = data->Unsigned(~0ull, "an unsigned 64-bit number");
       value.data.resize(8);
@@ -707,6 +720,10 @@ void ShowValue(const sim::RegistryValue& value, Json* out) {
     DWORD d;
     std::memcpy(&d, value.data.data(), 4);
     (*out)["data"] = d;
+    return;
+  } else if (value.type == REG_DWORD_BIG_ENDIAN && value.data.size() == 4) {
+    const auto& b = value.data;
+    (*out)["data"] = (DWORD{b[0]} << 24) | (DWORD{b[1]} << 16) | (DWORD{b[2]} << 8) | DWORD{b[3]};
     return;
   } else if (value.type == REG_QWORD && value.data.size() == 8) {
     ULONGLONG q;

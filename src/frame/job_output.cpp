@@ -20,7 +20,6 @@ namespace kv {
 namespace {
 
 constexpr uint32_t kJobFlagNoSpoolerOutput = 0x20;
-constexpr std::size_t kGrayscaleWord = 14;
 
 }  // namespace
 
@@ -61,14 +60,15 @@ HRESULT AdjustTrueColour(PDEVOBJ pdevobj, BOOL* useTrueColour, BOOL* adjusted) {
     SetLastError(ERROR_INVALID_DATA);
     return E_FAIL;
   }
+  const devmode::Record settings(working);
+  // The policies run first so the job's copy holds what is stored back and answered.
+  const bool changed = adjusted && ApplyPrintPolicies(pdevobj, settings);
   if (PerJobRecord* record = RecordOf(pdevobj)) {
     std::memcpy(record->dmCopy, working, sizeof record->dmCopy);
     record->privateDM = record->dmCopy;
   }
   if (!adjusted) return S_FALSE;
 
-  const devmode::Record settings(working);
-  const bool changed = ApplyPrintPolicies(pdevobj->hPrinter, settings);
   const BOOL trueColour = settings.Get<"qualityOptions">(kGrayscaleWord) == 0 ? TRUE : FALSE;
   HRESULT result = S_FALSE;
   if (*useTrueColour != trueColour) {

@@ -126,7 +126,7 @@ bool RunMainPass(EnableJob& job) {
       fragments::FinishingFeaturesFor(productClass, s.Get<"pdlType">()).staple;
 
   KeepCoreHooks(job);
-  ApplyPrintPolicies(dev->hPrinter, s);
+  ApplyPrintPolicies(dev, s);
 
   r.watermarkPageCount = r.nupPageCount = r.textCaptureActive = 0;
   r.capturedGlyphs = r.glyphIndexCapture = r.spoolDatatype = r.jobId = r.pageCount = 0;

@@ -5,11 +5,6 @@
 
 namespace kv {
 
-void RefreshInstalledOptions(InjectionContext&) {}
-bool JobStorageCheckPasses(InjectionContext&) {
-  return false;
-}
-void WriteJobStorageLines(InjectionContext&) {}
 
 int WriteWatermarkProcset(InjectionContext&) {
   return 1;

@@ -162,4 +162,29 @@ TEST_F(PluginJobTest, TrueColourAdjustment) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
 }
 
+TEST_F(PluginJobTest, TrueColourAdjustmentAppliesPoliciesBeforeTheJobCopy) {
+  ASSERT_EQ(EnableJob(), S_OK);
+  // A policy that lifts forced monochrome, set after the job started.
+  const std::u16string guid = u"{5A0C7E21-8B34-4D6F-9E12-3C4B5A6D7E8F}";
+  const std::u16string userKey = u"Software\\Corvantis\\" + guid;
+  sim::machine().SetPrinterValue(u"Office", u"VXPresetRoot", u"VXRestrictedUserGuid", REG_SZ,
+                                 sim::SzBytes(guid));
+  sim::machine().SetRegistryValue(HKEY_CURRENT_USER, userKey + u"\\UserPolicyStore",
+                                  u"QuilDisableColor", REG_DWORD, sim::DwordBytes(0x10000));
+  ASSERT_EQ(kv::SettingsOf(&Record()).Get<"qualityOptions">(14), 1u);
+  BOOL useTrueColour = FALSE, adjusted = FALSE;
+  EXPECT_EQ(plugin_->GetPDEVAdjustment(&devobj_, PDEV_USE_TRUE_COLOR_TYPE, &useTrueColour,
+                                       sizeof useTrueColour, &adjusted),
+            S_OK);
+  EXPECT_EQ(useTrueColour, TRUE);
+  EXPECT_EQ(adjusted, TRUE);
+  EXPECT_EQ(pub_.dmColor, 2);
+  // The job's copy and the core's section agree with the answer.
+  EXPECT_EQ(kv::SettingsOf(&Record()).Get<"qualityOptions">(14), 0u);
+  const auto stored = SectionSettings();
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(kv::devmode::ConstRecord(stored.data()).Get<"qualityOptions">(14), 0u);
+  EXPECT_EQ(kv::devmode::ConstRecord(stored.data()).Get<"color">(), 2);
+}
+
 }  // namespace

@@ -372,6 +372,28 @@ TEST_F(MachineDescriptionTest, OddMachineStateRoundTrips) {
   EXPECT_EQ(m.Network().hosts.size(), 3u);
 }
 
+TEST_F(MachineDescriptionTest, BigEndianNumbersAreStoredMostSignificantFirst) {
+  ASSERT_TRUE(host::LoadMachineDescription(
+      R"({"registry": [{"hive": "HKEY_CURRENT_USER", "key": "P\\UserPolicyStore",
+          "name": "QuilDisableColor", "type": "REG_DWORD_BIG_ENDIAN", "data": 65536}]})",
+      &setup, &error))
+      << error;
+  const auto value =
+      sim::machine().RegistryValueAt(HKEY_CURRENT_USER, u"P\\UserPolicyStore", u"QuilDisableColor");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->type, REG_DWORD_BIG_ENDIAN);
+  EXPECT_EQ(value->data, (std::vector<BYTE>{0, 1, 0, 0}));
+  const json shown = json::parse(host::DescribeMachine(setup).dump());
+  bool found = false;
+  for (const auto& entry : shown["registry"])
+    if (entry.value("name", "") == "QuilDisableColor") {
+      EXPECT_EQ(entry["type"], "REG_DWORD_BIG_ENDIAN");
+      EXPECT_EQ(entry["data"], 65536);
+      found = true;
+    }
+  EXPECT_TRUE(found);
+}
+
 // The command: exit 1 with the path for a wrong description, 2 for a usage error.
 TEST(MachineCommandTest, CheckReportsThePath) {
   const std::string file = ::testing::TempDir() + "kvrend-bad-machine.json";

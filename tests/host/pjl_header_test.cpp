@@ -117,7 +117,9 @@ std::vector<std::string> ReadPjl(std::string_view header, bool withExit) {
     if (quotes) {
       EXPECT_EQ(line.back(), '"') << line;
     }
-    EXPECT_LE(quotes, 2u) << line;
+    if (quotes > 2) {
+      EXPECT_EQ(line.rfind("@PJL COMMENT CANPJL", 0), 0u) << line;
+    }
     lines.push_back(std::move(line));
   }
   return lines;
@@ -270,9 +272,11 @@ TEST(PjlHeader, AccountingModesInOrder) {
 
 TEST(PjlHeader, DomainFromAReverseLookupAndHostileNames) {
   Json job = Job();
+  // Without job retention no storage block is written, so a hold line could only be injected.
   job["features"] = {{"VXJobAccounting", "VXJOBACCT_JOBACNT"},
                      {"VXPJLEncoding", "7bitEncoding"},
-                     {"VXJobByJobOverride", "JBJO"}};
+                     {"VXJobByJobOverride", "JBJO"},
+                     {"JobRetention", "NotInstalled"}};
   job["private"]["accountingDomainName"] = "\\\\192.168.10.31";
   job["user"] = "j\"ane\u001B%-12345X";
   job["document"] = "Caf\u00e9\n@PJL SET HOLD=OFF";

@@ -1,0 +1,223 @@
+#include "jobstream/stored_job_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/per_job_record.h"
+#include "support/job_fixture.h"
+
+namespace {
+
+namespace sj = kv::stored_job;
+
+constexpr const char16_t* kGuid = u"{3E9A1F50-6C2B-4D87-B0A4-91F2C3D4E5A6}";
+const std::u16string kUserKey = std::u16string(u"Software\\Corvantis\\") + kGuid;
+
+std::vector<BYTE> Narrow(const char* text, size_t size) {
+  return std::vector<BYTE>(text, text + size);
+}
+
+class StoredJobRecordTest : public JobTest {
+ protected:
+  void SetUp() override {
+    JobTest::SetUp();
+    std::memset(&record_, 0, sizeof record_);
+    record_.driverHelp = &services_;
+    std::memcpy(record_.dmCopy, working_.data(), sizeof record_.dmCopy);
+    record_.privateDM = record_.dmCopy;
+    record_.pjlEncoding = 1;
+    devobj_.pdevOEM = &record_;
+    sim::machine().SetPrinterValue(u"Office", u"VXPresetRoot", u"VXRestrictedUserGuid", REG_SZ,
+                                   sim::SzBytes(kGuid));
+    Counter(Narrow("7\0\0\0\0", 5));
+    S().Set<"jobStorageEnabled">(1);
+    S().Set<"jobStorageMode">(2);
+    S().SetText<"jobUserName">(u"JDOE");
+    S().SetText<"jobName">(u"Payroll March report 2024");
+    out_.assign(sj::kRecordBytes, 0xAB);
+  }
+  void TearDown() override {
+    devobj_.pdevOEM = nullptr;
+    JobTest::TearDown();
+  }
+  kv::devmode::Record S() { return kv::SettingsOf(&record_); }
+  void Counter(std::vector<BYTE> bytes) {
+    sim::machine().SetRegistryValue(HKEY_CURRENT_USER, kUserKey, u"iJobCount", REG_SZ, bytes);
+  }
+  std::vector<BYTE> CounterBytes() {
+    auto v = sim::machine().RegistryValueAt(HKEY_CURRENT_USER, kUserKey, u"iJobCount");
+    return v ? v->data : std::vector<BYTE>{};
+  }
+  ULONG Fill() {
+    return kv::FillStoredJobRecord(&devobj_, record_, input_, sizeof input_, out_.data(),
+                                   static_cast<ULONG>(out_.size()));
+  }
+  uint32_t U32(size_t offset) const {
+    uint32_t v;
+    std::memcpy(&v, out_.data() + offset, 4);
+    return v;
+  }
+  std::u16string Name(size_t offset) const {
+    char16_t name[sj::kNameChars];
+    std::memcpy(name, out_.data() + offset, sizeof name);
+    EXPECT_EQ(name[sj::kNameChars - 1], 0) << "terminated";
+    return std::u16string(name);
+  }
+
+  kv::PerJobRecord record_;
+  BYTE input_[4] = {57, 0, 0, 0};  // the spooler job id
+  std::vector<BYTE> out_;
+};
+
+TEST_F(StoredJobRecordTest, AnswersZeroAndWritesNothingWithoutTheWholeRecord) {
+  const std::vector<BYTE> untouched(sj::kRecordBytes + 4, 0xAB);
+  struct Case {
+    const char* what;
+    size_t size;
+    bool withOutput, withInput;
+    ULONG inSize;
+  } cases[] = {
+      {"one byte short", sj::kRecordBytes - 1, true, true, 4},
+      {"no output", sj::kRecordBytes, false, true, 4},
+      {"no input", sj::kRecordBytes, true, false, 0},
+      {"short input", sj::kRecordBytes, true, true, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    out_ = untouched;
+    EXPECT_EQ(
+        kv::FillStoredJobRecord(&devobj_, record_, c.withInput ? input_ : nullptr, c.inSize,
+                                c.withOutput ? out_.data() : nullptr, static_cast<ULONG>(c.size)),
+        0u);
+    EXPECT_EQ(out_, untouched);
+    EXPECT_EQ(record_.jobStorageState, 0u);
+  }
+  // Exact and larger buffers: only the record's own bytes are written.
+  for (size_t size : {sj::kRecordBytes, sj::kRecordBytes + 4}) {
+    record_.jobStorageState = 0;
+    out_ = untouched;
+    EXPECT_EQ(kv::FillStoredJobRecord(&devobj_, record_, input_, 4, out_.data(),
+                                      static_cast<ULONG>(size)),
+              1u);
+    EXPECT_EQ(U32(sj::kStoredFlag), 1u);
+    EXPECT_EQ(out_[sj::kRecordBytes], 0xAB);
+  }
+  record_.privateDM = nullptr;
+  SetLastError(kSentinel);
+  EXPECT_EQ(Fill(), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+}
+
+TEST_F(StoredJobRecordTest, FilledFromTheJobFieldByField) {
+  S().Set<"jobNameIsCustom">(1);
+  S().Set<"jobUserNameIsCustom">(0);
+  S().Set<"deviceDuplicateNames">(1);
+  S().Set<"duplicateJobAppend">(1);
+  S().Set<"autoJobNumbering">(0);
+  ASSERT_EQ(Fill(), 1u);
+  EXPECT_EQ(Name(sj::kUserName), u"JDOE");
+  EXPECT_EQ(Name(sj::kJobName), u"Payroll March re");  // 16 characters
+  EXPECT_EQ(U32(sj::kEncoding), 1u);
+  EXPECT_EQ(U32(sj::kStoredFlag), 1u);
+  EXPECT_EQ(U32(sj::kCustomNameFlag), 1u);
+  EXPECT_EQ(U32(sj::kAppendFlag), 1u);
+  EXPECT_EQ(U32(sj::kDeviceDuplicateFlag), 1u);
+  EXPECT_EQ(U32(sj::kCustomUserFlag), 0u);
+  EXPECT_EQ(U32(sj::kAutoNumbering), 0xABABABABu) << "not numbered: left alone";
+  EXPECT_EQ(record_.jobStorageState, 1u);
+  // The user's dialog setting was made on first use.
+  const auto shown =
+      sim::machine().RegistryValueAt(HKEY_CURRENT_USER, kUserKey, u"ShowJobStorageDlg");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->data, std::vector<BYTE>{1});
+
+  // Later records of the same document carry no stored job.
+  out_.assign(sj::kRecordBytes, 0);
+  ASSERT_EQ(Fill(), 1u);
+  EXPECT_EQ(U32(sj::kStoredFlag), 0u);
+  EXPECT_EQ(Name(sj::kUserName), u"");
+}
+
+TEST_F(StoredJobRecordTest, NamesAreSanitisedAndAnEmptyUserIsUntitled) {
+  S().SetText<"jobUserName">(u"J\"DOE\x01");
+  S().SetText<"jobName">(u"Q\"1");
+  ASSERT_EQ(Fill(), 1u);
+  EXPECT_EQ(Name(sj::kUserName), u"J~DOE~");
+  EXPECT_EQ(S().Text<"jobUserName">(), u"J~DOE~");
+  EXPECT_EQ(Name(sj::kJobName), u"Q~1");
+
+  record_.jobStorageState = 0;
+  S().SetText<"jobUserName">(u"");
+  ASSERT_EQ(Fill(), 1u);
+  EXPECT_EQ(Name(sj::kUserName), u"UNTITLED");
+}
+
+TEST_F(StoredJobRecordTest, CounterReadAndAdvanced) {
+  S().Set<"autoJobNumbering">(1);
+  S().Set<"jobNameIsCustom">(0);
+  S().Set<"jobNumber">(3);
+  struct Case {
+    std::vector<BYTE> stored;
+    uint32_t duplicates;
+    uint32_t read;
+    std::vector<BYTE> after;
+  } cases[] = {
+      {Narrow("42\0\0\0", 5), 0, 42, Narrow("43\0\0\0", 5)},
+      {Narrow("99\0\0\0", 5), 0, 99, Narrow("1\0\0\0\0", 5)},
+      {Narrow("98", 2), 0, 98, Narrow("99\0\0\0", 5)},
+      // No digits: the job keeps its own number and the counter is left alone.
+      {Narrow("-3\0", 3), 0, 3, Narrow("-3\0", 3)},
+      {Narrow("x\0", 2), 0, 3, Narrow("x\0", 2)},
+      // The wide "1" the settings code stores when it makes the key.
+      {Narrow("1\0\0\0", 4), 0, 1, Narrow("2\0\0\0\0", 5)},
+      // The device numbers duplicates itself: the counter stays.
+      {Narrow("42\0\0\0", 5), 1, 42, Narrow("42\0\0\0", 5)},
+  };
+  for (const auto& c : cases) {
+    Counter(c.stored);
+    S().Set<"deviceDuplicateNames">(c.duplicates);
+    record_.jobStorageState = 0;
+    ASSERT_EQ(Fill(), 1u);
+    EXPECT_EQ(U32(sj::kAutoNumbering), 1u);
+    EXPECT_EQ(U32(sj::kCounter), c.read);
+    EXPECT_EQ(CounterBytes(), c.after) << c.read;
+  }
+}
+
+TEST_F(StoredJobRecordTest, DialogSettingAndRetentionPolicy) {
+  S().Set<"autoJobNumbering">(1);
+  struct Case {
+    const char* what;
+    BYTE dialog;
+    uint32_t enabled;
+    DWORD disableRetention;
+    uint32_t storedFlag;
+    bool counted;
+    uint32_t enabledAfter;
+  } cases[] = {
+      {"dialog off: numbered, not stored", 0, 1, 0, 0, true, 1},
+      {"dialog on, storage off", 1, 0, 0, 0, false, 0},
+      {"dialog on, retention disabled", 1, 1, 1, 0, false, 0},
+      {"dialog on", 1, 1, 0, 1, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Counter(Narrow("5\0\0\0\0", 5));
+    sim::machine().SetRegistryValue(HKEY_CURRENT_USER, kUserKey, u"ShowJobStorageDlg", REG_BINARY,
+                                    std::vector<BYTE>{c.dialog});
+    PrinterDword(u"QuilDisableJobRetention", c.disableRetention);
+    S().Set<"jobStorageEnabled">(c.enabled);
+    record_.jobStorageState = 0;
+    out_.assign(sj::kRecordBytes, 0);
+    ASSERT_EQ(Fill(), 1u);
+    EXPECT_EQ(U32(sj::kStoredFlag), c.storedFlag);
+    EXPECT_EQ(U32(sj::kCounter), c.counted ? 5u : 0u);
+    EXPECT_EQ(CounterBytes(), c.counted ? Narrow("6\0\0\0\0", 5) : Narrow("5\0\0\0\0", 5));
+    EXPECT_EQ(S().Get<"jobStorageEnabled">(), c.enabledAfter);
+  }
+}
+
+}  // namespace
