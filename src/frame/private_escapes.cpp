@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "devmode/devmode_record.h"
-#include "frame/escape_facilities_pending.h"
+#include "frame/escape_facilities.h"
 #include "frame/escape_support.h"
 #include "frame/hook_table.h"
 #include "frame/per_job_record.h"

@@ -6,8 +6,8 @@
 
 #include "diagnostics/allocator.h"
 #include "jobstream/job_counter.h"
+#include "jobstream/manual_duplex_dialog.h"
 #include "jobstream/pjl_text.h"
-#include "jobstream/stored_job_dialog.h"
 #include "platform/last_error.h"
 #include "settings/value_reads.h"
 #include "settings/vx_common.h"
@@ -96,7 +96,7 @@ ULONG FillStoredJobRecord(PDEVOBJ pdevobj, PerJobRecord& r, const BYTE* in, ULON
     }
   }
   PutU32(out, stored_job::kStoredFlag, storedJob ? 1 : 0);
-  FillStoredJobDialogData(out, r, s, printer, in, inSize);
+  FillStoredJobDialogData(out, stored_job::kRecordBytes, r, s, printer, in, inSize);
   return 1;
 }
 

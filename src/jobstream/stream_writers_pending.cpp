@@ -5,7 +5,6 @@
 
 namespace kv {
 
-
 int WriteWatermarkProcset(InjectionContext&) {
   return 1;
 }

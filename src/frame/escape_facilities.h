@@ -1,7 +1,6 @@
 // What the private escapes hand on to other parts of the job: the manual-duplex dialog step and
 // N-up procedure of escape 3882, the constraint-form list of 3880 and the stored-job record of
-// 3900. Each is one call site; until its own work lands the body answers as a missing facility
-// does: it changes nothing.
+// 3900. Each is one call site.
 #pragma once
 
 #include "frame/per_job_record.h"

@@ -1,10 +1,10 @@
-// The escapes' calls into the manual-duplex and N-up work; the stored-job record is pending
-// and changes nothing until its own work lands.
-#include "frame/escape_facilities_pending.h"
+// The escapes' calls into the manual-duplex and N-up work and the stored-job record.
+#include "frame/escape_facilities.h"
 
 #include "jobstream/document_setup.h"
 #include "jobstream/duplex_lists.h"
 #include "jobstream/manual_duplex_dialog.h"
+#include "jobstream/stored_job_record.h"
 
 namespace kv {
 
@@ -18,8 +18,10 @@ void WriteNupProcedureFromEscape(InjectionContext& ctx) {
 void ApplyConstraintFormListFromEscape(PDEVOBJ pdevobj, PerJobRecord& record) {
   ApplyConstraintFormList(pdevobj, record);
 }
-ULONG FillStoredJobRecordFromEscape(PDEVOBJ, PerJobRecord&, ULONG, const BYTE*, BYTE*) {
-  return 1;
+ULONG FillStoredJobRecordFromEscape(PDEVOBJ pdevobj, PerJobRecord& record, ULONG inSize,
+                                    const BYTE* in, BYTE* out) {
+  return FillStoredJobRecord(pdevobj, record, in, inSize, out,
+                             static_cast<ULONG>(stored_job::kRecordBytes));
 }
 
 }  // namespace kv
