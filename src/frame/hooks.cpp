@@ -2,6 +2,7 @@
 // function the core did not supply is never called: the hook answers FALSE instead.
 #include "frame/hooks.h"
 
+#include "decoration/text_capture.h"
 #include "frame/per_job_record.h"
 #include "platform/oem.h"
 
@@ -22,8 +23,7 @@ Fn CoreFunctionFor(SURFOBJ* surface, size_t position) {
 
 BOOL HookTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
                  RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* org, MIX mix) {
-  auto core = CoreFunctionFor<PFN_DrvTextOut>(so, kHookTextOut);
-  return core ? core(so, str, font, clip, extra, opaque, fore, back, org, mix) : FALSE;
+  return CapturingTextOut(so, str, font, clip, extra, opaque, fore, back, org, mix);
 }
 
 BOOL HookStartPage(SURFOBJ* so) {

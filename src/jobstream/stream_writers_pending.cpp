@@ -46,13 +46,6 @@ bool NeedsFirstHalfRotate(InjectionContext&) {
   return false;
 }
 
-int WriteWatermarkProcset(InjectionContext&) {
-  return 1;
-}
-int WriteWatermarkPlacement(InjectionContext&, bool) {
-  return 0;
-}
-
 void WriteMediaType(InjectionContext&) {}
 void WriteScaleValue(InjectionContext&) {}
 void WriteCustomPaperSize(InjectionContext&) {}
