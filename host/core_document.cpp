@@ -79,9 +79,10 @@ KVCore begin
 /mF {findfont exch pop 3 1 roll pop pop d pop} bd
 % /name font matrix mFS
 /mFS {makefont Pscript_Windows_Font 3 1 $ put} bd
-/kvsf {findfont exch /kvpx exch d [kvpx 0 0 kvpx neg 0 0] /KVPageFont 3 1 roll mFS
-  KVPageFont setfont} bd
-/kvtx {moveto S} bd
+% Every text call selects its font through mFS, as the platform's core does when a run starts.
+/kvfs {/KVPageFont kvpf findfont [kvpx 0 0 kvpx neg 0 0] mFS KVPageFont setfont} bd
+/kvsf {/kvpf exch d /kvpx exch d kvfs} bd
+/kvtx {kvfs moveto S} bd
 /kvrf {rectfill} bd
 /kvrgb {setrgbcolor} bd
 end

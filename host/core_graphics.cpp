@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/core_document.h"
+#include "host/page_escapes.h"
 
 namespace host {
 
@@ -93,9 +94,9 @@ BOOL CoreStartPage(SURFOBJ* so) {
   return job && job->StartPage() ? TRUE : FALSE;
 }
 
-// The core answers no escapes of its own.
-ULONG CoreEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
-  return 0;
+// The core answers only the escape-support query.
+ULONG CoreEscape(SURFOBJ*, ULONG escape, ULONG inSize, PVOID in, ULONG, PVOID) {
+  return escape == 8 ? CoreEscapeSupport(inSize, in) : 0;
 }
 
 BOOL CoreStartDoc(SURFOBJ* so, LPWSTR documentName, DWORD jobId) {

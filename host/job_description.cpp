@@ -26,6 +26,9 @@ constexpr size_t kMaxLinesPerPage = 200;
 constexpr size_t kMaxLineBytes = 1000;
 constexpr size_t kMaxDocumentChars = 255;
 constexpr DWORD kMaxPageCount = 10000000;
+constexpr size_t kMaxEscapesPerPage = 64;
+constexpr long long kMaxEscapeBytes = 65536;
+constexpr size_t kMaxParameterBytes = 1024;
 
 // A job description value, with the readers jobs need.
 class Node : public JsonNode<Json, Node> {
@@ -143,9 +146,49 @@ void ParsePageDecoration(const Node& page, JobPage* p) {
   if (auto f = page.Field("opaqueText")) p->opaqueText = f->Bool();
 }
 
+// "0a1B..." into bytes.
+std::vector<BYTE> HexBytes(const Node& node, size_t maxBytes) {
+  const std::string text = node.Text(2 * maxBytes);
+  if (text.size() % 2) node.Fail("expected an even number of hex digits");
+  std::vector<BYTE> bytes;
+  auto digit = [&](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    node.Fail("expected hex digits");
+  };
+  for (size_t i = 0; i < text.size(); i += 2)
+    bytes.push_back(static_cast<BYTE>(digit(text[i]) * 16 + digit(text[i + 1])));
+  return bytes;
+}
+
+// [{"escape": N, "input": "hex", "inputSize": N, "outputSize": N}, ...]: the input is the hex
+// bytes, zero-filled (or cut) to inputSize when that is given.
+void ParseEscapes(const Node& list, JobPage* page) {
+  const auto& items = list.Array();
+  if (items.size() > kMaxEscapesPerPage)
+    list.Fail("more than " + std::to_string(kMaxEscapesPerPage) + " escapes");
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Node item = list.Item(i);
+    item.ExpectObject({"escape", "input", "inputSize", "outputSize"});
+    JobEscape e;
+    if (auto f = item.Field("escape"))
+      e.escape = static_cast<ULONG>(f->Integer(0, 0x7FFFFFFF));
+    else
+      item.Fail("expected \"escape\"");
+    if (auto f = item.Field("input")) e.input = HexBytes(*f, kMaxEscapeBytes);
+    if (auto f = item.Field("inputSize"))
+      e.input.resize(static_cast<size_t>(f->Integer(0, kMaxEscapeBytes)), 0);
+    if (auto f = item.Field("outputSize"))
+      e.outputSize = static_cast<ULONG>(f->Integer(0, kMaxEscapeBytes));
+    page->escapes.push_back(std::move(e));
+  }
+}
+
 void Parse(const Node& root, JobDescription* job) {
   root.ExpectObject({"document", "jobId", "datatype", "copies", "collate", "pages", "pageCount",
-                     "devmode", "private", "features", "privateSection"});
+                     "devmode", "private", "features", "privateSection", "parameters",
+                     "documents"});
   if (auto f = root.Field("document")) {
     job->document = f->Text(4 * kMaxDocumentChars);
     if (platform::FromUtf8(job->document).size() > kMaxDocumentChars)
@@ -180,8 +223,9 @@ void Parse(const Node& root, JobDescription* job) {
       f->Fail("more than " + std::to_string(kMaxDescribedPages) + " pages");
     for (size_t i = 0; i < pages.size(); ++i) {
       const Node page = f->Item(i);
-      page.ExpectObject({"lines", "watermarkRequest", "textColor", "opaqueText"});
+      page.ExpectObject({"lines", "escapes", "watermarkRequest", "textColor", "opaqueText"});
       JobPage p;
+      if (auto escapes = page.Field("escapes")) ParseEscapes(*escapes, &p);
       ParsePageDecoration(page, &p);
       if (auto lines = page.Field("lines")) {
         const auto& items = lines->Array();
@@ -209,6 +253,8 @@ void Parse(const Node& root, JobDescription* job) {
       job->features[key] = option.Text(255);
     }
   }
+  if (auto f = root.Field("parameters")) job->parameters = f->Text(kMaxParameterBytes);
+  if (auto f = root.Field("documents")) job->documents = static_cast<DWORD>(f->Integer(1, 100));
   if (auto f = root.Field("privateSection")) {
     const std::string t = f->Text(16);
     if (t == "stored")

@@ -14,12 +14,21 @@
 
 namespace host {
 
+// An escape the application sends at the start of a page, with its input bytes and the size of
+// the output buffer it offers.
+struct JobEscape {
+  ULONG escape = 0;
+  std::vector<BYTE> input;
+  ULONG outputSize = 0;
+};
+
 struct JobPage {
   std::vector<std::string> lines;  // UTF-8
   // Watermark request fields this page sets (escape 3883), by name.
   std::map<std::string, int64_t> watermarkRequest;
   std::optional<uint32_t> textColor;  // 0x00BBGGRR of the page's text
   bool opaqueText = false;            // the text over an opaque white box
+  std::vector<JobEscape> escapes;
 };
 
 struct JobDescription {
@@ -32,6 +41,8 @@ struct JobDescription {
   nlohmann::json privateFields;                 // named private fields, or null
   std::map<std::string, std::string> features;  // override the machine's options
   bool privateSection = true;                   // false: the job carries no private section at all
+  std::string parameters;                       // the spooler job's parameters, UTF-8
+  DWORD documents = 1;                          // documents printed in the one device context
 
   DWORD PagesToPrint() const { return pageCount ? pageCount : static_cast<DWORD>(pages.size()); }
   // Which described page page `index` (0-based) prints, cycling through them.

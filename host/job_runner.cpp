@@ -13,6 +13,7 @@
 #include "host/core_document.h"
 #include "host/core_graphics.h"
 #include "host/devmode_json.h"
+#include "host/page_escapes.h"
 #include "host/reference_core.h"
 #include "host/watermark_request.h"
 #include "platform/last_error.h"
@@ -32,6 +33,7 @@ std::string LastErrorText(DWORD code) {
     const char* name;
   } static constexpr kNames[] = {
       {0, "ERROR_SUCCESS"},
+      {5, "ERROR_ACCESS_DENIED"},
       {6, "ERROR_INVALID_HANDLE"},
       {8, "ERROR_NOT_ENOUGH_MEMORY"},
       {13, "ERROR_INVALID_DATA"},
@@ -43,6 +45,18 @@ std::string LastErrorText(DWORD code) {
   for (const auto& n : kNames)
     if (n.code == code) return std::to_string(code) + " (" + n.name + ")";
   return std::to_string(code);
+}
+
+size_t DebugLines() {
+  auto guard = sim::machine().lock();
+  return sim::machine().DebugOutput().size();
+}
+
+// What the plug-in told the debugger since `from` lines, as the reason of a failed call.
+std::string PluginDebugText(size_t from) {
+  auto guard = sim::machine().lock();
+  const auto& lines = sim::machine().DebugOutput();
+  return lines.size() <= from ? std::string() : ": " + lines.back();
 }
 
 struct Layout {
@@ -164,6 +178,19 @@ class Owner {
   bool was_;
 };
 
+// Marks the time the stream is being written, so bytes the spooler gets otherwise are seen.
+class InStream {
+ public:
+  explicit InStream(bool* flag) : flag_(flag), was_(*flag) { *flag_ = true; }
+  ~InStream() { *flag_ = was_; }
+  InStream(const InStream&) = delete;
+  InStream& operator=(const InStream&) = delete;
+
+ private:
+  bool* flag_;
+  bool was_;
+};
+
 class JobRun final : public CoreJob {
  public:
   JobRun(const MachineSetup& machine, const JobDescription& job, const JobRunSettings& settings,
@@ -201,6 +228,7 @@ class JobRun final : public CoreJob {
   bool DocumentHead();
   bool MakeStoredSection();
   bool DrawPage(DWORD index);
+  bool RunDocument();
   bool EndPage();
   template <typename Fn>
   Fn Hooked(ULONG index) const;
@@ -245,12 +273,15 @@ class JobRun final : public CoreJob {
   std::string_view where_ = "outside a call";
   bool failed_ = false;
   std::string error_;
+  bool inEmit_ = false;  // bytes reaching the spooler now are part of the stream
+  bool streamOpensPjl_ = false;
 };
 
 size_t JobRun::Emit(FragmentSource source, std::string_view where, const BYTE* bytes, size_t size) {
   if (failed_ || size == 0) return failed_ ? 0 : size;
   const std::uint64_t offset = result_->streamBytes;
   DWORD written = 0;
+  InStream inStream(&inEmit_);
   if (viaPlugin_) {
     Owner plugin(&clock_, true);
     const HRESULT hr = core_.plugin()->WritePrinter(&device_.devobj, const_cast<BYTE*>(bytes),
@@ -267,6 +298,7 @@ size_t JobRun::Emit(FragmentSource source, std::string_view where, const BYTE* b
          LastErrorText(GetLastError()));
     return 0;
   }
+  if (offset == 0) streamOpensPjl_ = size >= 9 && std::memcmp(bytes, "\x1b%-12345X", 9) == 0;
   result_->streamBytes += size;
   if (source == FragmentSource::Core)
     ++result_->coreParts;
@@ -303,6 +335,8 @@ Fn JobRun::Hooked(ULONG index) const {
 bool JobRun::DocumentHead() {
   headWritten_ = true;
   Inject(PSINJECT_BEGINSTREAM);
+  // A stream the plug-in opened as a PJL job switches the printer's language, as the core does.
+  if (streamOpensPjl_) WriteCore("@PJL ENTER LANGUAGE=POSTSCRIPT\n", "language switch");
   Inject(PSINJECT_PSADOBE);
   WriteCore(
       CoreHeaderComments(
@@ -379,6 +413,8 @@ bool JobRun::DrawPage(DWORD index) {
   where_ = "DrvStartPage";
   if (!CallHook(startPage_, &surface_))
     return Fail("DrvStartPage failed on page " + std::to_string(index + 1));
+  where_ = "DrvEscape";
+  SendPageEscapes(escape_, &surface_, job_.Page(index), settings_.listener);
 
   const LONG w = layout_.printableWidth, h = layout_.printableHeight;
   const LONG unit = layout_.page.resolutionX / 12;  // a sixth of an inch, halved
@@ -484,6 +520,33 @@ bool JobRun::MakeStoredSection() {
   return true;
 }
 
+// One document in the device context: DrvStartDoc, its pages, DrvEndDoc.
+bool JobRun::RunDocument() {
+  headWritten_ = false;
+  page_ = 0;
+  std::u16string docName = platform::FromUtf8(job_.document);
+  where_ = "DrvStartDoc";
+  SetLastError(0);
+  size_t said = DebugLines();
+  if (!CallHook(Hooked<PFN_DrvStartDoc>(INDEX_DrvStartDoc), &surface_, docName.data(), job_.jobId))
+    return Fail("DrvStartDoc failed: last error " + LastErrorText(GetLastError()) +
+                PluginDebugText(said));
+  const DWORD pages = job_.PagesToPrint();
+  for (DWORD i = 0; i < pages; ++i) {
+    if (!DrawPage(i)) return false;
+    ++result_->pages;
+    if (settings_.progress) settings_.progress(i + 1, pages);
+  }
+  where_ = "DrvEndDoc";
+  SetLastError(0);
+  said = DebugLines();
+  if (!CallHook(Hooked<PFN_DrvEndDoc>(INDEX_DrvEndDoc), &surface_, FLONG{0}))
+    return Fail("DrvEndDoc failed: last error " + LastErrorText(GetLastError()) +
+                PluginDebugText(said));
+  where_ = "outside a call";
+  return !failed_;
+}
+
 bool JobRun::Run(std::string* error) {
   auto done = [&](bool ok) {
     if (!ok) *error = error_;
@@ -506,6 +569,10 @@ bool JobRun::Run(std::string* error) {
     return done(Fail("OpenPrinter failed: last error " + LastErrorText(GetLastError())));
   sim::machine().SetPrinterOutputSink(queue_, [this](const BYTE* bytes, size_t size) {
     result_->spooledBytes += size;
+    if (!inEmit_ && settings_.listener)
+      settings_.listener->OnNote("the spooler received " + std::to_string(size) +
+                                     " bytes outside the stream (" + std::string(where_) + ")",
+                                 bytes, size);
     if (settings_.printerOutput) settings_.printerOutput(bytes, size);
   });
 
@@ -530,6 +597,7 @@ bool JobRun::Run(std::string* error) {
     j.document = platform::FromUtf8(job_.document);
     j.datatype = job_.emf ? u"NT EMF 1.008" : u"RAW";
     j.totalPages = job_.PagesToPrint();
+    j.parameters = platform::FromUtf8(job_.parameters);
     sim::machine().Spooler().jobs[queue_][job_.jobId] = j;
   }
 
@@ -566,23 +634,7 @@ bool JobRun::Run(std::string* error) {
     viaPlugin_ = core_.plugin()->WritePrinter(&device_.devobj, nullptr, 0, &written) == S_OK;
     result_->throughPluginWritePrinter = viaPlugin_;
 
-    std::u16string docName = platform::FromUtf8(job_.document);
-    where_ = "DrvStartDoc";
-    if (!CallHook(Hooked<PFN_DrvStartDoc>(INDEX_DrvStartDoc), &surface_, docName.data(),
-                  job_.jobId))
-      ok = Fail("DrvStartDoc failed");
-    const DWORD pages = job_.PagesToPrint();
-    for (DWORD i = 0; ok && i < pages; ++i) {
-      ok = DrawPage(i);
-      if (ok && settings_.progress) settings_.progress(i + 1, pages);
-    }
-    if (ok) {
-      where_ = "DrvEndDoc";
-      if (!CallHook(Hooked<PFN_DrvEndDoc>(INDEX_DrvEndDoc), &surface_, FLONG{0}))
-        ok = Fail("DrvEndDoc failed");
-      where_ = "outside a call";
-    }
-    result_->pages = page_;
+    for (DWORD d = 0; ok && d < job_.documents; ++d) ok = RunDocument();
   }
   if (enabled) core_.plugin()->DisablePDEV(&device_.devobj);
   {
@@ -592,7 +644,7 @@ bool JobRun::Run(std::string* error) {
     if (it != jobs.end()) {
       it->second.size =
           static_cast<DWORD>(std::min<std::uint64_t>(result_->spooledBytes, 0xFFFFFFFF));
-      it->second.pagesPrinted = page_;
+      it->second.pagesPrinted = result_->pages;
     }
   }
   sim::machine().SetPrinterOutputSink(queue_, {});

@@ -36,6 +36,9 @@ class FragmentListener {
  public:
   virtual ~FragmentListener() = default;
   virtual void OnFragment(const Fragment& fragment) = 0;
+  // What happened outside the stream: an escape and its answer, or bytes the spooler received
+  // that the stream did not carry (a captured job sent again).
+  virtual void OnNote(std::string_view /*heading*/, const BYTE* /*bytes*/, size_t /*size*/) {}
 };
 
 struct JobRunSettings {

@@ -16,6 +16,7 @@
 #include "host/default_machine.h"
 #include "host/input_file.h"
 #include "host/json_node.h"
+#include "host/machine_outside.h"
 #include "platform/device_capabilities.h"
 #include "platform/devmode_public.h"
 #include "platform/files.h"
@@ -1120,6 +1121,18 @@ Json ShowFeatures(const MachineSetup& setup) {
   return features;
 }
 
+void LoadOutside(const Node& node, MachineSetup*) {
+  LoadOutsideSection(node.value(), [&](const std::string& key, const std::string& why) {
+    if (key.empty()) node.Fail(why);
+    node.Child(key).Fail(why);
+  });
+}
+
+Json ShowOutside(const MachineSetup&) {
+  Json v = ShowOutsideSection();
+  return v.empty() ? Json() : v;
+}
+
 // The sections of a description, in the order they are loaded and shown. A new fact of the
 // machine is one more row.
 struct Section {
@@ -1148,6 +1161,7 @@ const Section kSections[] = {
      ShowTable<&Machine::Resources, &ModuleResources::files>},
     {"hostNames", LoadHostNames, ShowHostNames},
     {"features", LoadFeatures, ShowFeatures},
+    {"outside", LoadOutside, ShowOutside},
 };
 
 }  // namespace

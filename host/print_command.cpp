@@ -51,9 +51,18 @@ class Annotator final : public FragmentListener {
     }
     std::fprintf(out_, "@%llu +%zu %s\n", static_cast<unsigned long long>(f.offset), f.size,
                  origin.c_str());
+    Show(f.bytes, f.size);
+  }
+  void OnNote(std::string_view heading, const BYTE* bytes, size_t size) override {
+    std::fprintf(out_, "-- %.*s\n", static_cast<int>(heading.size()), heading.data());
+    Show(bytes, size);
+  }
+
+ private:
+  void Show(const BYTE* bytes, size_t size) {
     std::string line;
-    for (size_t i = 0; i < f.size; ++i) {
-      const unsigned char c = f.bytes[i];
+    for (size_t i = 0; i < size; ++i) {
+      const unsigned char c = bytes[i];
       if (c == '\n') {
         line += "\\n";
         Flush(&line);
@@ -69,8 +78,6 @@ class Annotator final : public FragmentListener {
     }
     if (!line.empty()) Flush(&line);
   }
-
- private:
   void Flush(std::string* line) {
     std::fprintf(out_, "  | %s\n", line->c_str());
     line->clear();

@@ -3,7 +3,9 @@
 #include "frame/hooks.h"
 
 #include "decoration/text_capture.h"
+#include "frame/document_hooks.h"
 #include "frame/per_job_record.h"
+#include "frame/private_escapes.h"
 #include "platform/oem.h"
 
 namespace kv {
@@ -26,24 +28,21 @@ BOOL HookTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* 
   return CapturingTextOut(so, str, font, clip, extra, opaque, fore, back, org, mix);
 }
 
+// The document-level hooks and the escapes do their own work around the core's function.
 BOOL HookStartPage(SURFOBJ* so) {
-  auto core = CoreFunctionFor<PFN_DrvStartPage>(so, kHookStartPage);
-  return core ? core(so) : FALSE;
+  return StartPageOfDocument(so);
 }
 
 ULONG HookEscape(SURFOBJ* so, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
-  auto core = CoreFunctionFor<PFN_DrvEscape>(so, kHookEscape);
-  return core ? core(so, escape, inSize, in, outSize, out) : 0;
+  return AnswerEscape(so, escape, inSize, in, outSize, out);
 }
 
 BOOL HookStartDoc(SURFOBJ* so, LPWSTR docName, DWORD jobId) {
-  auto core = CoreFunctionFor<PFN_DrvStartDoc>(so, kHookStartDoc);
-  return core ? core(so, docName, jobId) : FALSE;
+  return StartDocument(so, docName, jobId);
 }
 
 BOOL HookEndDoc(SURFOBJ* so, FLONG flags) {
-  auto core = CoreFunctionFor<PFN_DrvEndDoc>(so, kHookEndDoc);
-  return core ? core(so, flags) : FALSE;
+  return EndDocument(so, flags);
 }
 
 BOOL HookCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,

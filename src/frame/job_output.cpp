@@ -6,6 +6,7 @@
 
 #include "devmode/devmode_request.h"
 #include "devmode/devmode_zlib.h"
+#include "frame/capture_file.h"
 #include "frame/per_job_record.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
@@ -20,18 +21,6 @@ namespace {
 
 constexpr uint32_t kJobFlagNoSpoolerOutput = 0x20;
 constexpr std::size_t kGrayscaleWord = 14;
-
-// Appends to the capture file; the count appended, or nothing when it cannot be opened.
-bool AppendToCapture(const PerJobRecord& record, const void* bytes, DWORD size, DWORD* appended) {
-  const std::size_t n = strnlen(record.captureFilePath, sizeof record.captureFilePath);
-  if (n == 0 || n == sizeof record.captureFilePath) return false;
-  const std::u16string path = platform::FromAnsi(std::string_view(record.captureFilePath, n));
-  FILE* file = platform::OpenFile(path, "ab");
-  if (!file) return false;
-  *appended = static_cast<DWORD>(std::fwrite(bytes, 1, size, file));
-  std::fclose(file);
-  return true;
-}
 
 }  // namespace
 
@@ -49,7 +38,10 @@ HRESULT WriteJobBytes(PDEVOBJ pdevobj, PVOID buffer, DWORD size, PDWORD written)
     ::WritePrinter(pdevobj->hPrinter, buffer, size, &count);
     reported = true;
   }
-  if (record->captureActive && AppendToCapture(*record, buffer, size, &count)) reported = true;
+  if (record->captureActive && HasCapture(*record)) {
+    AppendToCapture(*record, buffer, size, &count);
+    reported = true;
+  }
   // Bytes held back on purpose (encrypted or switched off) count as taken.
   if (written) *written = reported ? count : size;
   return S_OK;

@@ -5,6 +5,7 @@
 #include "devmode/devmode_request.h"
 #include "devmode/devmode_zlib.h"
 #include "diagnostics/allocator.h"
+#include "frame/document_hooks.h"
 #include "frame/per_job_steps.h"
 #include "platform/last_error.h"
 #include "platform/win_errors.h"
@@ -116,10 +117,13 @@ void ResetPerJobRecord(PDEVOBJ oldDevobj, PDEVOBJ newDevobj) {
     if (working && ok) std::memcpy(to->dmCopy, working, sizeof to->dmCopy);
   }
   to->privateDM = to->dmCopy;
+  // The document's capture file, secure-print job and preview session move with it.
+  ForgetMovedDocumentObjects(*from);
 }
 
 void DisablePerJobRecord(PDEVOBJ pdevobj) {
   if (!pdevobj || !pdevobj->pdevOEM) return;
+  ReleaseDocumentObjects(*static_cast<PerJobRecord*>(pdevobj->pdevOEM));
   void* memory = pdevobj->pdevOEM;
   Release(&memory, AllocKind::Record);
   pdevobj->pdevOEM = nullptr;

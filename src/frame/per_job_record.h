@@ -104,6 +104,9 @@ struct PerJobRecord {
   uint32_t jobFactsKnown;
   PortKind portKind;
   ProductClass productClass;
+  // The capture file (a FILE*), kept open from its creation until it is deleted, so the bytes
+  // never go through its path again.
+  void* captureFile;
   // Watermarks: 1 once a page's invocation ran the procedure that defines the pattern, so a
   // job whose first watermarked page drew nothing defines it on a later page.
   uint32_t watermarkPatternDefined;

@@ -8,3 +8,8 @@
 DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);
 // A null value removes the variable.
 BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value);
+
+// The process's environment block: "name=value" strings, each terminated, then one more
+// terminator. Released with FreeEnvironmentStringsW.
+LPWSTR GetEnvironmentStringsW();
+BOOL FreeEnvironmentStringsW(LPWSTR block);

@@ -31,6 +31,10 @@ FILE* OpenFile(std::u16string_view windowsPath, const char* mode);
 // bytes) when it holds more than maxBytes.
 bool ReadWholeFile(std::u16string_view windowsPath, std::string* bytes, size_t maxBytes = SIZE_MAX);
 
+// Creates a new file for reading and writing, only for its owner: fails with ERROR_FILE_EXISTS
+// when anything (a file, a folder or a link) is already at the path; never follows a link.
+FILE* CreateNewFile(std::u16string_view windowsPath);
+
 }  // namespace platform
 
 DWORD GetFileAttributesW(LPCWSTR path);
@@ -40,3 +44,8 @@ BOOL CreateDirectoryW(LPCWSTR path, void* security);
 // the buffer is too small.
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
 DWORD GetTempPathW(DWORD size, LPWSTR buffer);
+// A temporary file name in `path`: prefix (up to three characters), four hex digits of `unique`
+// and ".tmp". With unique 0 the digits are chosen and the file is created (empty, only for its
+// owner) so that the name stays reserved. Returns the number used, 0 with the last error set
+// on failure. The buffer must hold MAX_PATH characters.
+UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileName);

@@ -25,6 +25,12 @@ inline LPCWSTR const RT_STRING = MakeIntResource(6);
 // file again returns the same handle and counts a reference. Null with ERROR_MOD_NOT_FOUND.
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 BOOL FreeLibrary(HMODULE module);
+// The same as LoadLibraryExW without flags.
+HMODULE LoadLibraryW(LPCWSTR fileName);
+
+// An exported function of a loaded code module, by name; null with ERROR_PROC_NOT_FOUND.
+using FARPROC = void (*)();
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 
 // Integer types and names only. Fails with ERROR_RESOURCE_TYPE_NOT_FOUND,
 // ERROR_RESOURCE_NAME_NOT_FOUND or, when the resource exists only in other languages,

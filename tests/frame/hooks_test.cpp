@@ -39,8 +39,8 @@ TEST_F(HooksTest, AHookCallsTheCoresOwnFunctionWithItsArguments) {
   record_.coreHooks[kv::kHookEscape] = reinterpret_cast<kv::CoreFunction>(&CoreEscape);
   EXPECT_EQ(kv::HookStartPage(&surface_), TRUE);
   EXPECT_EQ(g_seenSurface, &surface_);
-  EXPECT_EQ(kv::HookEscape(&surface_, 3883, 0, nullptr, 0, nullptr), 7u);
-  EXPECT_EQ(g_seenEscape, 3883u);
+  EXPECT_EQ(kv::HookEscape(&surface_, 4200, 0, nullptr, 0, nullptr), 7u);
+  EXPECT_EQ(g_seenEscape, 4200u);
 }
 
 TEST_F(HooksTest, AMissingCoreFunctionAnswersFalseInsteadOfBeingCalled) {

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "frame/capture_file.h"
 #include "frame/per_job_record.h"
+#include "platform/ansi_text.h"
 #include "host/reference_core.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -115,19 +117,17 @@ TEST_F(PluginJobTest, WritePrinterRoutes) {
   EXPECT_EQ(PrinterOutput(), "%!PS");
 
   // A running capture gets the bytes appended.
-  WCHAR temp[MAX_PATH] = {};
-  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-  const std::u16string path = std::u16string(temp) + u"capture.prn";
-  const std::string narrow = platform::FromUtf16(path, platform::AnsiEncoding().c_str());
-  ASSERT_LT(narrow.size(), sizeof Record().captureFilePath);
-  narrow.copy(Record().captureFilePath, narrow.size());
-  Record().captureActive = 1;
+  ASSERT_TRUE(kv::StartCapture(Record()));
+  const std::u16string path = platform::FromAnsi(Record().captureFilePath);
   EXPECT_EQ(plugin_->WritePrinter(&devobj_, bytes, 4, &written), S_OK);
   EXPECT_EQ(plugin_->WritePrinter(&devobj_, bytes, 2, &written), S_OK);
   EXPECT_EQ(written, 2u);
+  std::fflush(static_cast<FILE*>(Record().captureFile));
   std::string captured;
   ASSERT_TRUE(platform::ReadWholeFile(path, &captured));
   EXPECT_EQ(captured, "%!PS%!");
+  kv::EndCapture(Record());
+  EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
 
   written = kSentinel;
   EXPECT_EQ(plugin_->WritePrinter(&devobj_, bytes, 0, &written), S_OK);

@@ -134,7 +134,8 @@ TEST_F(SpoolerQueueTest, DriverDirectorySizedInBytes) {
       Probe([](LPBYTE b, DWORD s, LPDWORD n,
                LPDWORD) { return GetPrinterDriverDirectoryW(nullptr, nullptr, 1, b, s, n); },
             kSentinel);
-  EXPECT_EQ(std::u16string(reinterpret_cast<const WCHAR*>(block.data())),
+  // The platform's folder; the driver's files are in its subfolder "3".
+  EXPECT_EQ(std::u16string(reinterpret_cast<const WCHAR*>(block.data())) + u"\\3",
             sim::machine().DriverDirectory());
 }
 

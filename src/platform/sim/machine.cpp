@@ -68,6 +68,13 @@ void Machine::Reset() {
   spooler_ = {}, resources_ = {}, network_ = {}, shell_ = {}, locale_ = {};
   com_ = ComState{};
   devices_ = DeviceIoState{};
+  DropProcessHandles(processes_);
+  processes_.programs.clear();
+  processes_.launches.clear();
+  processes_.currentDirectory = ProcessState{}.currentDirectory;
+  debugOutput_.clear();
+  exports_ = FakeExports{};
+  outside_ = OutsideComponents{};
   user_ = UserState{};
   calls_.clear();
   std::error_code ec;

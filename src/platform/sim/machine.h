@@ -16,9 +16,12 @@
 #include "platform/registry.h"
 #include "platform/sim/com_state.h"
 #include "platform/sim/device_io.h"
+#include "platform/sim/fake_exports.h"
 #include "platform/sim/locale_state.h"
 #include "platform/sim/module_resources.h"
 #include "platform/sim/network_names.h"
+#include "platform/sim/outside_components.h"
+#include "platform/sim/process_state.h"
 #include "platform/sim/registry_tree.h"
 #include "platform/sim/shell_state.h"
 #include "platform/sim/spooler_state.h"
@@ -178,6 +181,14 @@ class Machine {
   ComState& Com() { return com_; }
   // Devices opened by path.
   DeviceIoState& Devices() { return devices_; }
+  // Pipes, child processes and the programs that stand in for Windows program paths.
+  ProcessState& Processes() { return processes_; }
+  // What OutputDebugStringA sent to the debugger, one entry per call.
+  std::vector<std::string>& DebugOutput() { return debugOutput_; }
+  // The exports of code module files, by path.
+  FakeExports& Exports() { return exports_; }
+  // The outside components' recorded calls and configured answers.
+  OutsideComponents& Outside() { return outside_; }
 
  private:
   mutable std::recursive_mutex mutex_;
@@ -199,6 +210,10 @@ class Machine {
   ShellState shell_;
   ComState com_;
   DeviceIoState devices_;
+  ProcessState processes_;
+  std::vector<std::string> debugOutput_;
+  FakeExports exports_;
+  OutsideComponents outside_;
   LocaleState locale_;
   UserState user_;
   std::map<std::string, size_t, std::less<>> calls_;

@@ -59,7 +59,9 @@ BOOL GetPrinterDriverDirectoryW(LPCWSTR serverName, LPCWSTR, DWORD level, LPBYTE
     SetLastError(RPC_S_SERVER_UNAVAILABLE);
     return FALSE;
   }
-  const std::u16string dir = sim::machine().DriverDirectory();
+  // The platform's folder; the driver's own files are in its version subfolder "3".
+  std::u16string dir = sim::machine().DriverDirectory();
+  dir.resize(dir.find_last_of(u'\\'));
   *needed = static_cast<DWORD>((dir.size() + 1) * 2);
   if (!buffer || size < *needed) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);

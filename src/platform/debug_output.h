@@ -1,0 +1,6 @@
+// Text for an attached debugger.
+#pragma once
+
+#include "platform/win_types.h"
+
+void OutputDebugStringA(LPCSTR text);

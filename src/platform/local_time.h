@@ -1,0 +1,6 @@
+// The machine's clock in local time.
+#pragma once
+
+#include "platform/win_types.h"
+
+void GetLocalTime(SYSTEMTIME* time);

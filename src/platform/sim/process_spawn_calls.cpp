@@ -1,0 +1,279 @@
+// Pipes and child processes over real descriptors and posix_spawn. A Windows program path is
+// mapped to the real program the machine names for it; the child gets the command line as its
+// argument vector, the simulated process's environment (or the block given), and exactly the
+// inheritable handles: nothing of the host process leaks into it.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/last_error.h"
+#include "platform/process_spawn.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/process_state.h"
+#include "platform/sim/text_out.h"
+#include "platform/text_codec.h"
+#include "platform/wide_text.h"
+#include "platform/win_errors.h"
+
+namespace sim {
+
+namespace {
+
+bool IsBlank(char16_t c) {
+  return c == u' ' || c == u'\t';
+}
+
+// The command line split by the platform's argument rules: the program name up to its closing
+// quote or a blank; then 2n backslashes and a quote give n backslashes and toggle quoting,
+// 2n+1 give n and a literal quote; other backslashes are literal.
+std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
+  std::vector<std::u16string> args;
+  size_t i = 0;
+  std::u16string first;
+  if (i < line.size() && line[i] == u'"') {
+    for (++i; i < line.size() && line[i] != u'"'; ++i) first += line[i];
+    if (i < line.size()) ++i;
+  } else {
+    for (; i < line.size() && !IsBlank(line[i]); ++i) first += line[i];
+  }
+  args.push_back(first);
+  while (true) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    if (i >= line.size()) break;
+    std::u16string arg;
+    bool quoted = false;
+    while (i < line.size() && (quoted || !IsBlank(line[i]))) {
+      size_t slashes = 0;
+      while (i < line.size() && line[i] == u'\\') ++slashes, ++i;
+      if (i < line.size() && line[i] == u'"') {
+        arg.append(slashes / 2, u'\\');
+        if (slashes % 2) {
+          arg += u'"';
+        } else if (quoted && i + 1 < line.size() && line[i + 1] == u'"') {
+          arg += u'"';  // "" inside quotes is a literal quote
+          ++i;
+        } else {
+          quoted = !quoted;
+        }
+        ++i;
+      } else {
+        arg.append(slashes, u'\\');
+        if (i < line.size() && (quoted || !IsBlank(line[i]))) arg += line[i++];
+      }
+    }
+    args.push_back(arg);
+  }
+  return args;
+}
+
+std::vector<std::string> EnvironmentFrom(const void* block, bool unicode) {
+  std::vector<std::string> env;
+  if (!block) {
+    for (const auto& [name, value] : machine().EnvironmentVariables())
+      env.push_back(platform::Utf8(name) + "=" + platform::Utf8(value));
+    return env;
+  }
+  if (unicode) {
+    for (auto p = static_cast<const char16_t*>(block); *p;) {
+      const std::u16string_view entry(p);
+      env.push_back(platform::Utf8(entry));
+      p += entry.size() + 1;
+    }
+  } else {
+    for (auto p = static_cast<const char*>(block); *p;) {
+      const std::string_view entry(p);
+      env.emplace_back(entry);
+      p += entry.size() + 1;
+    }
+  }
+  return env;
+}
+
+HANDLE NewHandle(ProcessState& state) {
+  return reinterpret_cast<HANDLE>(state.nextHandle++);
+}
+
+}  // namespace
+
+bool CloseProcessHandle(HANDLE handle) {
+  auto guard = machine().lock();
+  ProcessState& state = machine().Processes();
+  if (auto it = state.pipes.find(handle); it != state.pipes.end()) {
+    ::close(it->second.fd);
+    state.pipes.erase(it);
+    return true;
+  }
+  return state.processHandles.erase(handle) == 1;
+}
+
+bool WaitForChildren(int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    {
+      auto guard = machine().lock();
+      auto& children = machine().Processes().children;
+      std::erase_if(children, [](pid_t pid) {
+        int status = 0;
+        return ::waitpid(pid, &status, WNOHANG) != 0;
+      });
+      if (children.empty()) return true;
+    }
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void DropProcessHandles(ProcessState& state) {
+  for (auto& [handle, end] : state.pipes) ::close(end.fd);
+  state.pipes.clear();
+  state.processHandles.clear();
+  std::erase_if(state.children, [](pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) != 0;
+  });
+}
+
+}  // namespace sim
+
+BOOL CreatePipe(HANDLE* readEnd, HANDLE* writeEnd, SECURITY_ATTRIBUTES* attributes, DWORD) {
+  if (!readEnd || !writeEnd) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  const bool inherit = attributes && attributes->bInheritHandle;
+  auto guard = sim::machine().lock();
+  sim::ProcessState& state = sim::machine().Processes();
+  *readEnd = sim::NewHandle(state);
+  *writeEnd = sim::NewHandle(state);
+  state.pipes[*readEnd] = {fds[0], inherit};
+  state.pipes[*writeEnd] = {fds[1], inherit};
+  return TRUE;
+}
+
+BOOL SetHandleInformation(HANDLE handle, DWORD mask, DWORD flags) {
+  auto guard = sim::machine().lock();
+  auto& pipes = sim::machine().Processes().pipes;
+  auto it = pipes.find(handle);
+  if (it == pipes.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (mask & HANDLE_FLAG_INHERIT) it->second.inheritable = (flags & HANDLE_FLAG_INHERIT) != 0;
+  return TRUE;
+}
+
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, SECURITY_ATTRIBUTES*,
+                    SECURITY_ATTRIBUTES*, BOOL inheritHandles, DWORD creationFlags,
+                    LPVOID environment, LPCWSTR currentDirectory, STARTUPINFOW* startup,
+                    PROCESS_INFORMATION* information) {
+  if ((!applicationName && !commandLine) || !startup || !information) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto guard = sim::machine().lock();
+  sim::ProcessState& state = sim::machine().Processes();
+  sim::Launch launch;
+  launch.applicationName = std::u16string(platform::View(applicationName));
+  launch.commandLine = std::u16string(platform::View(commandLine));
+  launch.currentDirectory =
+      currentDirectory ? std::u16string(currentDirectory) : state.currentDirectory;
+  const auto args = sim::SplitCommandLine(launch.commandLine);
+  const std::u16string program = applicationName ? launch.applicationName : args.front();
+  for (const auto& a : args) launch.argv.push_back(platform::Utf8(a));
+  launch.environment =
+      sim::EnvironmentFrom(environment, (creationFlags & CREATE_UNICODE_ENVIRONMENT) != 0);
+  auto fail = [&](DWORD error) {
+    launch.error = error;
+    state.launches.push_back(launch);
+    SetLastError(error);
+    return FALSE;
+  };
+  auto real = state.programs.find(program);
+  if (real == state.programs.end()) return fail(ERROR_FILE_NOT_FOUND);
+  const std::string dir = platform::HostPath(launch.currentDirectory);
+  if (dir.empty() ||
+      GetFileAttributesW(launch.currentDirectory.c_str()) != FILE_ATTRIBUTE_DIRECTORY)
+    return fail(ERROR_DIRECTORY);
+
+  // Which descriptor goes where in the child: standard handles from the start-up record,
+  // then every other inheritable handle.
+  std::vector<std::pair<int, int>> moves;  // source, target
+  int stdTargets[3] = {-1, -1, -1};
+  if (inheritHandles) {
+    const HANDLE std[3] = {startup->hStdInput, startup->hStdOutput, startup->hStdError};
+    const bool useStd = (startup->dwFlags & STARTF_USESTDHANDLES) != 0;
+    int next = 3;
+    for (const auto& [handle, end] : state.pipes) {
+      if (!end.inheritable) continue;
+      int target = -1;
+      for (int k = 0; k < 3 && useStd; ++k)
+        if (std[k] == handle) target = k;
+      if (target < 0) target = next++;
+      if (target < 3) stdTargets[target] = end.fd;
+      moves.push_back({end.fd, target});
+    }
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // Through high numbers first, so no source is overwritten before it is moved.
+  for (size_t k = 0; k < moves.size(); ++k)
+    posix_spawn_file_actions_adddup2(&actions, moves[k].first, 900 + static_cast<int>(k));
+  int highest = 2;
+  for (size_t k = 0; k < moves.size(); ++k) {
+    posix_spawn_file_actions_adddup2(&actions, 900 + static_cast<int>(k), moves[k].second);
+    highest = std::max(highest, moves[k].second);
+  }
+  for (int k = 0; k < 3; ++k)
+    if (stdTargets[k] < 0)
+      posix_spawn_file_actions_addopen(&actions, k, "/dev/null", k == 0 ? O_RDONLY : O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, highest + 1);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+
+  std::vector<char*> argv, envp;
+  for (auto& a : launch.argv) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : launch.environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc =
+      ::posix_spawn(&pid, real->second.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return fail(ERROR_FILE_NOT_FOUND);
+  launch.started = true;
+  launch.pid = pid;
+  state.launches.push_back(launch);
+  state.children.push_back(pid);
+  information->hProcess = sim::NewHandle(state);
+  information->hThread = sim::NewHandle(state);
+  state.processHandles[information->hProcess] = pid;
+  state.processHandles[information->hThread] = pid;
+  information->dwProcessId = static_cast<DWORD>(pid);
+  information->dwThreadId = static_cast<DWORD>(pid);
+  return TRUE;
+}
+
+DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
+  auto guard = sim::machine().lock();
+  return sim::CopyTextOut(sim::machine().Processes().currentDirectory, buffer, size);
+}
+
+BOOL SetCurrentDirectoryW(LPCWSTR path) {
+  if (!path || GetFileAttributesW(path) != FILE_ATTRIBUTE_DIRECTORY) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  auto guard = sim::machine().lock();
+  sim::machine().Processes().currentDirectory = path;
+  return TRUE;
+}

@@ -1,0 +1,88 @@
+// Exclusive file creation and temporary file names.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/ansi_text.h"
+#include "platform/files.h"
+#include "platform/last_error.h"
+#include "platform/sim/machine.h"
+#include "platform/win_errors.h"
+
+namespace platform {
+
+FILE* CreateNewFile(std::u16string_view windowsPath) {
+  const std::string host = HostPath(windowsPath);
+  if (host.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return nullptr;
+  }
+  const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetLastError(errno == EEXIST   ? ERROR_FILE_EXISTS
+                 : errno == ENOENT ? ERROR_PATH_NOT_FOUND
+                                   : ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  FILE* file = ::fdopen(fd, "w+b");
+  if (!file) {
+    ::close(fd);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  return file;
+}
+
+}  // namespace platform
+
+UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileName) {
+  if (!path || !tempFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string folder(path);
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  const std::string start = folder + std::string(prefix ? prefix : "").substr(0, 3);
+  auto nameFor = [&](UINT n) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%X", n & 0xFFFF);
+    return start + digits + ".tmp";
+  };
+  if (start.size() + 8 >= MAX_PATH) {
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return 0;
+  }
+  if (unique != 0) {
+    const std::string name = nameFor(unique);
+    std::memcpy(tempFileName, name.c_str(), name.size() + 1);
+    return unique & 0xFFFF;
+  }
+  if (GetFileAttributesW(platform::FromAnsi(folder).c_str()) != FILE_ATTRIBUTE_DIRECTORY) {
+    SetLastError(ERROR_DIRECTORY);
+    return 0;
+  }
+  static UINT counter = 0;
+  UINT n;
+  {
+    auto guard = sim::machine().lock();
+    n = (counter + static_cast<UINT>(::getpid())) & 0xFFFF;
+    counter += 1;
+  }
+  for (UINT tries = 0; tries < 0x10000; ++tries, n = (n + 1) & 0xFFFF) {
+    if (n == 0) continue;
+    const std::string name = nameFor(n);
+    FILE* file = platform::CreateNewFile(platform::FromAnsi(name));
+    if (file) {
+      std::fclose(file);
+      std::memcpy(tempFileName, name.c_str(), name.size() + 1);
+      return n;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return 0;
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return 0;
+}
