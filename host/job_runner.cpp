@@ -319,12 +319,13 @@ size_t JobRun::Emit(FragmentSource source, std::string_view where, const BYTE* b
 void JobRun::Inject(DWORD point) {
   if (failed_) return;
   injection_ = point;
+  const std::string_view caller = where_;
   where_ = "Command";
   DWORD result = 0;
   Owner plugin(&clock_, true);
   core_.plugin()->Command(&device_.devobj, point, nullptr, 0, &result);
   injection_ = 0;
-  where_ = "outside a call";
+  where_ = caller;  // the hook the core was serving, if any
 }
 
 template <typename Fn>
@@ -576,16 +577,14 @@ bool JobRun::RunDocument() {
   if (!CallHook(Hooked<PFN_DrvStartDoc>(INDEX_DrvStartDoc), &surface_, docName.data(), job_.jobId))
     return Fail("DrvStartDoc failed: last error " + LastErrorText(GetLastError()) +
                 PluginDebugText(said));
-  if (settings_.document) {
-    if (!DrawDocumentPages()) return false;
-    result_->pages += page_;
-  }
+  // A DSC document given to the core prints its own pages instead of the described ones.
   const DWORD pages = settings_.document ? 0 : job_.PagesToPrint();
+  if (settings_.document && !DrawDocumentPages()) return false;
   for (DWORD i = 0; i < pages; ++i) {
     if (!DrawPage(i)) return false;
-    ++result_->pages;
     if (settings_.progress) settings_.progress(i + 1, pages);
   }
+  result_->pages += page_;
   where_ = "DrvEndDoc";
   SetLastError(0);
   said = DebugLines();

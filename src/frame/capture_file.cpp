@@ -122,6 +122,11 @@ bool SendCaptureFromLanguageSwitch(HANDLE printer, PerJobRecord& record) {
   return !std::ferror(file);
 }
 
+bool FlushCapture(PerJobRecord& record) {
+  FILE* file = FileOf(record);
+  return file && std::fflush(file) == 0;
+}
+
 void EndCapture(PerJobRecord& record) {
   if (FILE* file = FileOf(record)) std::fclose(file);
   record.captureFile = nullptr;

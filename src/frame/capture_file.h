@@ -18,6 +18,8 @@ bool SendCaptureCopies(HANDLE printer, PerJobRecord& record, int times);
 // Sends the capture from its first "@PJL ENTER LANGUAGE=" on, after a universal exit; a
 // capture without that marker is sent whole. False when a write fails.
 bool SendCaptureFromLanguageSwitch(HANDLE printer, PerJobRecord& record);
+// Everything appended is in the file, for a reader that opens it by its path.
+bool FlushCapture(PerJobRecord& record);
 // Closes and deletes the capture file; captureActive 0 and the path emptied.
 void EndCapture(PerJobRecord& record);
 bool HasCapture(const PerJobRecord& record);

@@ -76,7 +76,7 @@ bool SendCapture(PDEVOBJ pdevobj, PerJobRecord& r, bool encrypted, bool coreSucc
   } else if (!job->encrypt) {
     OutputDebugStringA("kvrend01: secure job not sent: the encryption module is not available");
     SetLastError(ERROR_MOD_NOT_FOUND);
-  } else if (coreSucceeded) {
+  } else if (coreSucceeded && FlushCapture(r)) {
     const std::u16string path = platform::FromAnsi(
         std::string_view(r.captureFilePath, strnlen(r.captureFilePath, sizeof r.captureFilePath)));
     sent = EncryptAndPrint(pdevobj->hPrinter, *job, path) != FALSE;

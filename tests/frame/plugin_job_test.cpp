@@ -5,8 +5,8 @@
 
 #include "frame/capture_file.h"
 #include "frame/per_job_record.h"
-#include "platform/ansi_text.h"
 #include "host/reference_core.h"
+#include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "support/job_fixture.h"

@@ -2,7 +2,6 @@
 // secure jobs handed to the encryption module, escapes listed per page, and the preview
 // application launched for the document.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +29,19 @@ class Notes final : public host::FragmentListener {
     notes.push_back(std::string(heading) + "|" +
                     std::string(reinterpret_cast<const char*>(bytes), size));
     streamAtNote.push_back(stream.size());
+  }
+  // The bytes of the notes whose heading contains `part`, joined.
+  std::string Joined(const std::string& part, size_t* count = nullptr) const {
+    std::string bytes;
+    size_t n = 0;
+    for (const auto& note : notes) {
+      const size_t bar = note.find('|');
+      if (note.substr(0, bar).find(part) == std::string::npos) continue;
+      bytes += note.substr(bar + 1);
+      ++n;
+    }
+    if (count) *count = n;
+    return bytes;
   }
   std::string stream;
   std::vector<size_t> streamAtNote;
@@ -70,8 +82,8 @@ class DocumentJobTest : public ::testing::Test {
   }
   static size_t TempFiles() {
     size_t n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(
-             platform::HostPath(sim::machine().TempDirectory())))
+    for (const auto& e :
+         std::filesystem::directory_iterator(platform::HostPath(sim::machine().TempDirectory())))
       n += e.is_regular_file();
     return n;
   }
@@ -86,12 +98,10 @@ TEST_F(DocumentJobTest, CollatedCopiesAreTheStreamThreeTimesUnlessTheDeviceCopie
   ASSERT_TRUE(Run(R"({"copies": 3, "collate": true, "datatype": "RAW"})", &error)) << error;
   ASSERT_FALSE(notes_.stream.empty());
   EXPECT_EQ(spooled_, notes_.stream + notes_.stream + notes_.stream);
-  ASSERT_EQ(notes_.notes.size(), 2u);
-  EXPECT_EQ(notes_.notes[0].rfind("the spooler received " +
-                                      std::to_string(notes_.stream.size()) +
-                                      " bytes outside the stream (DrvEndDoc)|",
-                                  0),
-            0u);
+  // --annotate sees the two copies as bytes outside the stream, sent at the document's end.
+  size_t notes = 0;
+  EXPECT_EQ(notes_.Joined("outside the stream (DrvEndDoc)", &notes), notes_.stream + notes_.stream);
+  EXPECT_EQ(notes, notes_.notes.size());
   EXPECT_EQ(TempFiles(), 0u);
 
   notes_ = Notes{};
@@ -119,8 +129,8 @@ TEST_F(DocumentJobTest, ASecureJobGoesToTheEncryptionModuleWithItsKey) {
   machine["outside"] = SecureMachine()["outside"];
   std::string error;
   ASSERT_TRUE(host::LoadMachineDescription(machine.dump(), &setup_, &error)) << error;
-  ASSERT_TRUE(Run(R"({"jobId": 7, "parameters": "/j=Key 42", "private": {"secureJobMode": 1}})",
-                  &error))
+  ASSERT_TRUE(
+      Run(R"({"jobId": 7, "parameters": "/j=Key 42", "private": {"secureJobMode": 1}})", &error))
       << error;
   EXPECT_EQ(spooled_, "");  // nothing in clear
   const auto& calls = sim::machine().Outside().encryption;
@@ -152,12 +162,13 @@ TEST_F(DocumentJobTest, StartOfDocumentReplayBeginsWithTheUniversalExit) {
                       "pages": [{"lines": ["x"], "escapes": [{"escape": 3903}]}]})",
                   &error))
       << error;
-  ASSERT_EQ(notes_.notes.size(), 3u);  // two escape answers, one replay
-  const std::string heading = "the spooler received ";
-  const std::string& replay = notes_.notes[1];
-  ASSERT_EQ(replay.rfind(heading, 0), 0u) << replay;
-  EXPECT_NE(replay.find(" bytes outside the stream (DrvStartDoc)|"), std::string::npos);
-  const std::string sent = replay.substr(replay.find('|') + 1);
+  size_t answers = 0, replays = 0;
+  notes_.Joined("escape 3903", &answers);
+  const std::string sent = notes_.Joined("outside the stream (DrvStartDoc)", &replays);
+  EXPECT_EQ(answers, 2u);
+  ASSERT_GT(replays, 0u);
+  EXPECT_EQ(answers + replays, notes_.notes.size());
+  ASSERT_EQ(notes_.notes[1].rfind("the spooler received ", 0), 0u) << notes_.notes[1];
   const std::string first = notes_.stream.substr(0, notes_.streamAtNote[1]);
   const size_t marker = first.find("@PJL ENTER LANGUAGE=");
   if (marker == std::string::npos)

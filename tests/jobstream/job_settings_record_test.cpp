@@ -32,12 +32,6 @@ std::u16string WideAt(const std::vector<BYTE>& b, size_t offset, size_t units) {
   return text;
 }
 
-[[maybe_unused]] const kv::JsrRow* RowAt(uint32_t offset) {
-  for (const kv::JsrRow& row : kv::JobSettingsRecordLayout())
-    if (row.offset == offset) return &row;
-  return nullptr;
-}
-
 TEST(JobSettingsRecordLayout, RowsTileTheRecord) {
   uint32_t next = 0;
   for (const kv::JsrRow& row : kv::JobSettingsRecordLayout()) {

@@ -10,8 +10,8 @@
 
 #include "platform/files.h"
 #include "platform/sim/machine.h"
-#include "platform/text_codec.h"
 #include "platform/sim/process_state.h"
+#include "platform/text_codec.h"
 #include "preview/preview_log.h"
 #include "support/sim_fixture.h"
 
