@@ -75,10 +75,12 @@ bool DrawImage(CoreJob* job, SURFOBJ* src, const RECTL& dst, const RECTL* srcRec
   return job->WriteCore(">\r\ngrestore\r\n", "image");
 }
 
-BOOL CoreTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ* fore,
-                 BRUSHOBJ*, POINTL* org, MIX) {
+BOOL CoreTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL* opaque,
+                 BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* org, MIX) {
   CoreJob* job = JobOf(so);
   if (!job || !str || (!str->pwszOrg && str->cGlyphs)) return FALSE;
+  if (ValidRect(opaque) && back && !job->WriteCore(FillRect(*opaque, back), "opaque box"))
+    return FALSE;
   const std::u16string_view text(str->pwszOrg ? str->pwszOrg : u"", str->cGlyphs);
   const POINTL at = org ? *org : POINTL{str->rclBkGround.left, str->rclBkGround.bottom};
   const std::string line = (fore ? "gsave " + BrushColour(fore) + " " : std::string()) +

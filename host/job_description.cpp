@@ -11,6 +11,7 @@
 #include "host/input_file.h"
 #include "host/json_node.h"
 #include "host/public_devmode_json.h"
+#include "host/watermark_request.h"
 #include "platform/text_codec.h"
 
 namespace host {
@@ -128,6 +129,22 @@ DEVMODEW ParseDevmode(const Json& members, const Node& node) {
   return dm;
 }
 
+// The page's watermark request fields and its text's colour and opaque box.
+void ParsePageDecoration(const Node& page, JobPage* p) {
+  if (auto f = page.Field("watermarkRequest")) {
+    if (!f->value().is_object()) f->Fail("expected an object");
+    for (const auto& [key, v] : f->value().items()) {
+      const Node field = f->Child(key);
+      if (!IsWatermarkRequestField(key))
+        field.Fail("unknown request field (known: " + WatermarkRequestFieldNames() + ")");
+      p->watermarkRequest[key] = field.Integer(-0x80000000LL, 0xFFFFFFFFLL);
+    }
+  }
+  if (auto f = page.Field("textColor"))
+    p->textColor = static_cast<uint32_t>(f->Integer(0, 0xFFFFFF));
+  if (auto f = page.Field("opaqueText")) p->opaqueText = f->Bool();
+}
+
 // "0a1B..." into bytes.
 std::vector<BYTE> HexBytes(const Node& node, size_t maxBytes) {
   const std::string text = node.Text(2 * maxBytes);
@@ -206,9 +223,10 @@ void Parse(const Node& root, JobDescription* job) {
       f->Fail("more than " + std::to_string(kMaxDescribedPages) + " pages");
     for (size_t i = 0; i < pages.size(); ++i) {
       const Node page = f->Item(i);
-      page.ExpectObject({"lines", "escapes"});
+      page.ExpectObject({"lines", "escapes", "watermarkRequest", "textColor", "opaqueText"});
       JobPage p;
       if (auto escapes = page.Field("escapes")) ParseEscapes(*escapes, &p);
+      ParsePageDecoration(page, &p);
       if (auto lines = page.Field("lines")) {
         const auto& items = lines->Array();
         if (items.size() > kMaxLinesPerPage)

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ struct JobEscape {
 
 struct JobPage {
   std::vector<std::string> lines;  // UTF-8
+  // Watermark request fields this page sets (escape 3883), by name.
+  std::map<std::string, int64_t> watermarkRequest;
+  std::optional<uint32_t> textColor;  // 0x00BBGGRR of the page's text
+  bool opaqueText = false;            // the text over an opaque white box
   std::vector<JobEscape> escapes;
 };
 

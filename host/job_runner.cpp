@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "devmode/devmode_layout.h"
@@ -14,6 +15,7 @@
 #include "host/devmode_json.h"
 #include "host/page_escapes.h"
 #include "host/reference_core.h"
+#include "host/watermark_request.h"
 #include "platform/last_error.h"
 #include "platform/sim/machine.h"
 #include "platform/spooler.h"
@@ -264,7 +266,9 @@ class JobRun final : public CoreJob {
   PFN_DrvStartPage startPage_ = nullptr;
   PFN_DrvTextOut textOut_ = nullptr;
   PFN_DrvBitBlt bitBlt_ = nullptr;
+  // The application's side of a watermark the job's settings carry.
   PFN_DrvEscape escape_ = nullptr;
+  std::optional<std::u16string> watermarkText_;
   std::vector<std::vector<std::u16string>> pageLines_;  // the described pages' text
   std::u16string queue_;
   HANDLE printer_ = nullptr;
@@ -411,6 +415,7 @@ void JobRun::PreparePages() {
   textOut_ = Hooked<PFN_DrvTextOut>(INDEX_DrvTextOut);
   bitBlt_ = Hooked<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
   escape_ = Hooked<PFN_DrvEscape>(INDEX_DrvEscape);
+  watermarkText_ = WatermarkTextOf(stored_);
   pageLines_.clear();
   for (const JobPage& page : job_.pages) {
     auto& lines = pageLines_.emplace_back();
@@ -419,6 +424,15 @@ void JobRun::PreparePages() {
 }
 
 bool JobRun::DrawPage(DWORD index) {
+  const JobPage& described = job_.Page(index);
+  if (watermarkText_) {
+    auto request = BuildWatermarkRequest(
+        {index + 1, job_.PagesToPrint(), surface_.sizlBitmap.cx, surface_.sizlBitmap.cy,
+         static_cast<uint16_t>(devmode_.dmOrientation), described.watermarkRequest});
+    where_ = "DrvEscape";
+    CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
+             static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+  }
   where_ = "DrvStartPage";
   if (!CallHook(startPage_, &surface_))
     return Fail("DrvStartPage failed on page " + std::to_string(index + 1));
@@ -429,21 +443,35 @@ bool JobRun::DrawPage(DWORD index) {
   const LONG unit = layout_.page.resolutionX / 12;  // a sixth of an inch, halved
   const LONG lineStep = layout_.fontPixels * 3 / 2;
   LONG y = unit * 2 + layout_.fontPixels;
-  auto text = [&](const std::u16string& s) {
+  BRUSHOBJ colour{described.textColor.value_or(0), nullptr, 0};
+  BRUSHOBJ white{0xFFFFFF, nullptr, 0};
+  auto text = [&](const std::u16string& s, bool decorated = true) {
     STROBJ str{};
     str.cGlyphs = static_cast<ULONG>(s.size());
     str.pwszOrg = const_cast<LPWSTR>(s.c_str());
     POINTL org{unit * 2, y};
     str.rclBkGround = {org.x, y - layout_.fontPixels, org.x + static_cast<LONG>(s.size()) * unit,
                        y};
+    const bool opaque = decorated && described.opaqueText;
     where_ = "DrvTextOut";
-    const bool ok = CallHook(textOut_, &surface_, &str, static_cast<FONTOBJ*>(nullptr),
-                             static_cast<CLIPOBJ*>(nullptr), static_cast<RECTL*>(nullptr),
-                             static_cast<RECTL*>(nullptr), static_cast<BRUSHOBJ*>(nullptr),
-                             static_cast<BRUSHOBJ*>(nullptr), &org, MIX{0x0D0D});
+    const bool ok = CallHook(
+        textOut_, &surface_, &str, static_cast<FONTOBJ*>(nullptr), static_cast<CLIPOBJ*>(nullptr),
+        static_cast<RECTL*>(nullptr), opaque ? &str.rclBkGround : static_cast<RECTL*>(nullptr),
+        decorated && described.textColor ? &colour : static_cast<BRUSHOBJ*>(nullptr),
+        opaque ? &white : static_cast<BRUSHOBJ*>(nullptr), &org, MIX{0x0D0D});
     y += lineStep;
     return ok;
   };
+  if (watermarkText_) {
+    // The watermark text is captured, not shown, so the page's own text keeps its place.
+    where_ = "DrvEscape";
+    CallHook(escape_, &surface_, kEscapeWatermarkTextStart, ULONG{0}, static_cast<PVOID>(nullptr),
+             ULONG{0}, static_cast<PVOID>(nullptr));
+    const LONG keep = y;
+    if (!text(*watermarkText_, false))
+      return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
+    y = keep;
+  }
   const std::u16string number = u"Page " + platform::FromUtf8(std::to_string(index + 1)) + u" of " +
                                 platform::FromUtf8(std::to_string(job_.PagesToPrint()));
   if (!text(number)) return Fail("DrvTextOut failed on page " + std::to_string(index + 1));

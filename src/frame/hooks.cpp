@@ -2,6 +2,7 @@
 // function the core did not supply is never called: the hook answers FALSE instead.
 #include "frame/hooks.h"
 
+#include "decoration/text_capture.h"
 #include "frame/document_hooks.h"
 #include "frame/per_job_record.h"
 #include "frame/private_escapes.h"
@@ -24,8 +25,7 @@ Fn CoreFunctionFor(SURFOBJ* surface, size_t position) {
 
 BOOL HookTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
                  RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* org, MIX mix) {
-  auto core = CoreFunctionFor<PFN_DrvTextOut>(so, kHookTextOut);
-  return core ? core(so, str, font, clip, extra, opaque, fore, back, org, mix) : FALSE;
+  return CapturingTextOut(so, str, font, clip, extra, opaque, fore, back, org, mix);
 }
 
 // The document-level hooks and the escapes do their own work around the core's function.

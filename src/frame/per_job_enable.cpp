@@ -98,7 +98,7 @@ void ResetPerJobRecord(PDEVOBJ oldDevobj, PDEVOBJ newDevobj) {
   to->posterPrinting = kept.posterPrinting;
   to->posterOption = kept.posterOption;
   to->pngPassthrough = kept.pngPassthrough;
-  to->pageWatermark.reserved[3] = kept.pageWatermark.reserved[3];
+  to->pageWatermark.lastPage = kept.pageWatermark.lastPage;
   to->pageWatermark.cellFlags = kept.pageWatermark.cellFlags;
   // Text carried over stays terminated within its field.
   to->pjlUserName[16] = to->pjlJobName[16] = 0;

@@ -14,23 +14,24 @@
 
 namespace kv {
 
-// The per-page watermark request of private escape 3883; cleared after each page except the
-// members the page-end clear keeps.
+// The per-page watermark request of private escape 3883, in the order the escape's data is
+// stored; cleared after each page except the members the page-end clear keeps.
 struct PageWatermark {
-  uint32_t areaWidth;
-  uint32_t areaHeight;
-  uint32_t pageWidth;
-  uint32_t pageHeight;
+  uint32_t pageNumber;
+  uint32_t reserved[4];
+  int32_t areaWidth;
+  int32_t areaHeight;
+  int32_t pageWidth;
+  int32_t pageHeight;
+  uint16_t orientation;
+  uint16_t secondOrientation;
   uint32_t pageCount;
   uint32_t position2Page;
   uint32_t position1Page;
   uint32_t lastPage;
-  uint32_t pageNumber;
-  uint16_t orientation;
-  uint16_t secondOrientation;
-  uint32_t reserved[4];
   uint32_t cellFlags;
 };
+static_assert(sizeof(PageWatermark) == 60);
 
 struct PerJobRecord {
   CoreFunction coreHooks[kHookCount];
@@ -106,6 +107,9 @@ struct PerJobRecord {
   // The capture file (a FILE*), kept open from its creation until it is deleted, so the bytes
   // never go through its path again.
   void* captureFile;
+  // Watermarks: 1 once a page's invocation ran the procedure that defines the pattern, so a
+  // job whose first watermarked page drew nothing defines it on a later page.
+  uint32_t watermarkPatternDefined;
 };
 
 // The record behind a device object, or null.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "decoration/text_capture.h"
 #include "devmode/devmode_record.h"
 #include "frame/escape_facilities.h"
 #include "frame/escape_support.h"
@@ -33,11 +34,6 @@ constexpr uint32_t kJobFlagNoSpoolerOutput = 0x20;
 uint32_t In32(const BYTE* in, size_t offset) {
   uint32_t v;
   std::memcpy(&v, in + offset, 4);
-  return v;
-}
-uint16_t In16(const BYTE* in, size_t offset) {
-  uint16_t v;
-  std::memcpy(&v, in + offset, 2);
   return v;
 }
 void Out32(BYTE* out, size_t offset, int32_t v) {
@@ -85,36 +81,15 @@ ULONG ManualDuplexState(EscapeCall& c) {
 }
 
 // Only an input of exactly the request's size is taken; any other changes nothing.
+// The watermark's escapes: the page's request and the text capture (decoration/text_capture).
 ULONG PageWatermarkRequest(EscapeCall& c) {
-  if (c.inSize != kPageWatermarkRequestSize) return 1;
-  PageWatermark& w = c.record.pageWatermark;
-  const BYTE* in = c.in;
-  w.pageNumber = In32(in, 52);
-  for (size_t i = 0; i < 4; ++i) w.reserved[i] = In32(in, 56 + i * 4);
-  w.areaWidth = In32(in, 0);
-  w.areaHeight = In32(in, 4);
-  w.pageWidth = In32(in, 8);
-  w.pageHeight = In32(in, 12);
-  w.orientation = In16(in, 72);
-  w.secondOrientation = In16(in, 16);
-  w.pageCount = In32(in, 20);
-  w.position2Page = In32(in, 24);
-  w.position1Page = In32(in, 28);
-  w.lastPage = In32(in, 32);
-  w.cellFlags = In32(in, 76);
-  c.record.isLastPage = In32(in, 44);
-  return 1;
+  return StorePageWatermarkRequest(c.record, c.inSize, c.in);
 }
-
 ULONG TextCaptureOn(EscapeCall& c) {
-  c.record.textCaptureActive = 1;
-  return 1;
+  return StartTextCapture(c.record);
 }
-
 ULONG TextCaptureOff(EscapeCall& c) {
-  c.record.textCaptureActive = 0;
-  c.settings.Set<"watermarkEnabled">(0);
-  return 1;
+  return EndTextCapture(c.pdevobj);
 }
 
 ULONG StoredJob(EscapeCall& c) {

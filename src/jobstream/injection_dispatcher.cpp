@@ -195,11 +195,13 @@ void ShowPage(InjectionContext& ctx) {
         if (WriteWatermarkPlacement(ctx, true) != 1) {
           ctx.routes.Command(fr::kDrawWatermarkPortrait);
           ctx.routes.Command(fr::kCrLf);
+          r.watermarkPatternDefined = 1;
         }
       } else if (r.pageWatermark.orientation == kLandscape) {
         if (WriteWatermarkPlacement(ctx, false) != 1) {
           ctx.routes.Command(fr::kDrawWatermarkLandscape);
           ctx.routes.Command(fr::kCrLf);
+          r.watermarkPatternDefined = 1;
         }
       }
     }

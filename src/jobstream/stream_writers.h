@@ -1,6 +1,5 @@
 // The writers the injection dispatcher calls at their places in the stream, one named function
-// each. Their bodies live in stream_writers_pending.cpp until each writer's own work lands; a
-// pending writer writes nothing, a pending query answers "no".
+// each; each family's bodies live in a file of its own.
 #pragma once
 
 #include <string_view>

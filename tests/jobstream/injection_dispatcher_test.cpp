@@ -167,7 +167,7 @@ TEST_F(DispatchTest, ShowPageCountsAndClearsTheWatermarkRequest) {
   EXPECT_EQ(record_.pageCount, 2u);
   EXPECT_EQ(record_.watermarkPageCount, 1u);
   EXPECT_EQ(record_.pageWatermark.orientation, 0);
-  EXPECT_EQ(record_.pageWatermark.areaWidth, 0u);
+  EXPECT_EQ(record_.pageWatermark.areaWidth, 0);
   EXPECT_EQ(record_.pageWatermark.position1Page, 5u);
   EXPECT_EQ(record_.pageWatermark.position2Page, 6u);
   EXPECT_EQ(record_.pageWatermark.cellFlags, 7u);
