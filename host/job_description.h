@@ -13,8 +13,16 @@
 
 namespace host {
 
+// A picture placed on a page: the PNG's bytes, stretched to a rectangle in device pixels of the
+// page as drawn (origin top left).
+struct JobImage {
+  std::string png;
+  LONG x = 0, y = 0, width = 0, height = 0;
+};
+
 struct JobPage {
   std::vector<std::string> lines;  // UTF-8
+  std::vector<JobImage> images;
 };
 
 struct JobDescription {
@@ -39,7 +47,9 @@ struct JobDescription {
 std::string_view DefaultJobDescription();
 
 // False with *error naming the JSON path that is wrong.
-bool ParseJobDescription(std::string_view text, JobDescription* job, std::string* error);
+// Relative picture paths are taken from `baseDirectory` (the description's folder).
+bool ParseJobDescription(std::string_view text, JobDescription* job, std::string* error,
+                         const std::string& baseDirectory = {});
 // The same from a file; an empty path parses the compiled-in default.
 bool LoadJobDescriptionFile(const std::string& path, JobDescription* job, std::string* error);
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/sim/engine_state.h"
 
 namespace sim {
 
@@ -57,6 +58,7 @@ void Machine::Reset() {
     hive = std::make_shared<RegistryKey>();
   }
   printers_.clear();
+  Engine().Reset();
   keyHandles_.clear();
   printerHandles_.clear();
   processImage_ = u"C:\\Windows\\System32\\spoolsv.exe";
