@@ -18,7 +18,7 @@ const std::vector<CommandEntry>& Commands() {
       {"machine", "machine check|show [FILE | --machine FILE]",
        "load a machine description (default: the built-in one); summarise it or print it back",
        RunMachine},
-      {"print", "print [--machine M.json] [--job J.json] [-o OUT] [--annotate] [--plugin FILE]",
+      {"print", "print [--machine M.json] [--job J.json] [-o OUT] [--annotate] [--debug-output] [--plugin FILE]",
        "run a job through the plug-in; write the spooled stream (default: standard output) or, "
        "with --annotate, its fragments and what wrote each",
        RunPrint},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/commands.h"
+#include "host/debug_output.h"
 #include "host/job_description.h"
 #include "host/job_runner.h"
 #include "host/machine_description.h"
@@ -83,6 +84,7 @@ class Annotator final : public FragmentListener {
 int RunPrint(const Args& args) {
   std::string machineFile, jobFile, outFile, pluginPath = DefaultPluginPath();
   bool annotate = false;
+  bool debugOutput = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (MachineOption(args, &i, &machineFile)) continue;
     const std::string& a = args[i];
@@ -95,12 +97,15 @@ int RunPrint(const Args& args) {
       pluginPath = args[++i];
     } else if (a == "--annotate") {
       annotate = true;
+    } else if (a == "--debug-output") {
+      debugOutput = true;
     } else {
       Error("unknown argument '" + a + "' (see kvrend print --help)");
       return 2;
     }
   }
 
+  if (debugOutput) PrintDebugOutputAtExit();
   MachineSetup machine;
   JobDescription job;
   std::string error;
