@@ -70,10 +70,12 @@ class MemCollectorTest : public SimTest, public ::testing::WithParamInterface<Tr
 TEST_P(MemCollectorTest, ALeakOfHundredBytesIsReportedInBothFilesAndTheDebuggerOutput) {
   kv::VXMemCollector collector(settings_, TestModule());
   void* kept = nullptr;
+  int leakLine = 0;
   {
     void* p = collector.Allocate(40, 0, nullptr, nullptr);
     collector.Release(&p, 0);
     EXPECT_EQ(p, nullptr);
+    leakLine = __LINE__ + 1;
     kept = LeakSomething(&collector, 100);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(kept) % 16, 0u);
@@ -81,11 +83,14 @@ TEST_P(MemCollectorTest, ALeakOfHundredBytesIsReportedInBothFilesAndTheDebuggerO
   collector.Teardown();
   const std::string out = sim::Debugger().Output();
   EXPECT_NE(out.find(" Starting memory allocation tracking reporting "), std::string::npos);
+  // The caller is the test body, the line the one that called LeakSomething.
   EXPECT_NE(out.find("MemoryLeak module=\"kvrend_tests\" id=\"2\" size=\"100\" release=\"0\" "
-                     "function=\"(anonymous namespace)::MemCollectorTest_"),
+                     "function=\"TestBody\" file=\""),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("mem_collector_test.cpp\" line=\""), std::string::npos) << out;
+  EXPECT_NE(out.find("mem_collector_test.cpp\" line=\"" + std::to_string(leakLine) + "\""),
+            std::string::npos)
+      << out;
   EXPECT_NE(out.find("overrun=\"0\" underrun=\"0\"\r\n"), std::string::npos);
   EXPECT_NE(out.find("Total number of allocations tracked: 2\n"), std::string::npos);
   EXPECT_NE(out.find("Total leaked size: 100\n\r\n********** Memory was leaked **********\r\n"),
