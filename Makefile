@@ -52,6 +52,7 @@ run: build
 
 bench: build
 	@$(BUILD)/bin/kvrend_bench
+	@bench/document_bench.py $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) out
