@@ -52,10 +52,10 @@ KVCore begin
   kvang 0 ne {kvang rotate} if
   kvsc 0 gt {kvsc dup scale} if
 } bd
-% Pages: begin (save, cell, device space) and end (restore, then LH).
-/kvps 0 d
-/kvbp {/kvps save d kvcell mysetup concat} bd
-/kvep {kvps restore LH} bd
+% Pages: begin (gsave, cell, device space) and end (grestore, then LH). Only the graphics
+% state is kept per page: what a page's setup defines (/sepnup 12 def) lasts for the next.
+/kvbp {gsave kvcell mysetup concat} bd
+/kvep {grestore LH} bd
 % Text and fills in device space: size /Font kvsf; (text) x y kvtx; x y w h kvrf.
 /kvre {findfont dup length dict begin {1 index /FID ne {d} {pop pop} ifelse} forall
   /Encoding ISOLatin1Encoding d currentdict end definefont pop} bd

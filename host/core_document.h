@@ -61,7 +61,7 @@ std::string CoreSetup(const SetupFacts& facts);
 // called at the first page of each sheet.
 std::string DefineNupCall(const PageGeometry& page, std::string_view pagesPerSheet = "1");
 
-// Page setup before the plug-in's end of page setup: the page's save, cell and matrix, and the
+// Page setup before the plug-in's end of page setup: the page's gsave, cell and matrix, and the
 // page font at `fontPixels` device pixels.
 std::string CorePageSetup(int fontPixels);
 
