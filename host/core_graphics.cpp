@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/core_document.h"
+#include "host/core_png.h"
 #include "host/page_escapes.h"
 
 namespace host {
@@ -42,8 +43,12 @@ std::string FillRect(const RECTL& r, const BRUSHOBJ* brush) {
          Int(r.right - r.left) + " " + Int(r.bottom - r.top) + " kvrf grestore\r\n";
 }
 
-// A top-down or bottom-up 24-bit bitmap drawn into `dst`; other formats are not the core's.
+bool DrawPngSource(CoreJob* job, SURFOBJ* src, const RECTL& dst, const RECTL* srcRect);
+
+// A top-down or bottom-up 24-bit bitmap drawn into `dst`, or a PNG source the core decodes
+// itself; other formats are not the core's.
 bool DrawImage(CoreJob* job, SURFOBJ* src, const RECTL& dst, const RECTL* srcRect) {
+  if (src && src->iBitmapFormat == BMF_PNG) return DrawPngSource(job, src, dst, srcRect);
   if (!src || src->iBitmapFormat != BMF_24BPP || !src->pvScan0) return false;
   const LONG width = src->sizlBitmap.cx, height = src->sizlBitmap.cy;
   if (width <= 0 || height <= 0 || width > kLargestImageSide || height > kLargestImageSide)
@@ -73,6 +78,19 @@ bool DrawImage(CoreJob* job, SURFOBJ* src, const RECTL& dst, const RECTL* srcRec
     if (!job->WriteCore(row, "image data")) return false;
   }
   return job->WriteCore(">\r\ngrestore\r\n", "image");
+}
+
+// A PNG passed through unchanged, decoded by the core and marked as such in the stream. A
+// source rectangle in a declared size other than the picture's own means the whole picture.
+bool DrawPngSource(CoreJob* job, SURFOBJ* src, const RECTL& dst, const RECTL* srcRect) {
+  CorePicture picture;
+  if (!src->pvBits ||
+      !DecodeCorePng(static_cast<const BYTE*>(src->pvBits), src->cjBits, &picture) ||
+      !job->WriteCore("% PNG source\r\n", "PNG source"))
+    return false;
+  const bool sameSize = src->sizlBitmap.cx == picture.surface.sizlBitmap.cx &&
+                        src->sizlBitmap.cy == picture.surface.sizlBitmap.cy;
+  return DrawImage(job, &picture.surface, dst, sameSize ? srcRect : nullptr);
 }
 
 BOOL CoreTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL* opaque,

@@ -9,6 +9,7 @@
 #include "host/core_document.h"
 #include "host/default_job.h"
 #include "host/input_file.h"
+#include "host/job_images.h"
 #include "host/json_node.h"
 #include "host/public_devmode_json.h"
 #include "host/watermark_request.h"
@@ -28,6 +29,7 @@ constexpr size_t kMaxDocumentChars = 255;
 constexpr DWORD kMaxPageCount = 10000000;
 constexpr size_t kMaxEscapesPerPage = 64;
 constexpr long long kMaxEscapeBytes = 65536;
+constexpr size_t kMaxImagesPerPage = 16;
 
 // A job description value, with the readers jobs need.
 class Node : public JsonNode<Json, Node> {
@@ -184,11 +186,25 @@ void ParseEscapes(const Node& list, JobPage* page) {
   }
 }
 
-void Parse(const Node& root, JobDescription* job) {
+// A picture: its PNG from a file or inline, and a rectangle that fits the largest page.
+JobImage ParseImage(const Node& node, const std::string& baseDirectory) {
+  node.ExpectObject({"png", "x", "y", "width", "height"});
+  JobImage image;
+  const Node png = node.Required("png");
+  std::string why;
+  if (!LoadImageBytes(png.Text(kLargestImageReference), baseDirectory, &image.png, &why))
+    png.Fail(why);
+  image.x = static_cast<LONG>(node.Required("x").Integer(0, kLargestImageSide));
+  image.y = static_cast<LONG>(node.Required("y").Integer(0, kLargestImageSide));
+  image.width = static_cast<LONG>(node.Required("width").Integer(1, kLargestImageSide));
+  image.height = static_cast<LONG>(node.Required("height").Integer(1, kLargestImageSide));
+  return image;
+}
+
+void Parse(const Node& root, JobDescription* job, const std::string& baseDirectory) {
   root.ExpectObject({"document", "jobId", "datatype", "copies", "collate", "pages", "pageCount",
                      "devmode", "private", "features", "privateSection", "submitted", "machine",
-                     "user", "parameters",
-                     "documents"});
+                     "user", "parameters", "documents"});
   if (auto f = root.Field("document")) {
     job->document = f->Text(4 * kMaxDocumentChars);
     if (platform::FromUtf8(job->document).size() > kMaxDocumentChars)
@@ -223,7 +239,8 @@ void Parse(const Node& root, JobDescription* job) {
       f->Fail("more than " + std::to_string(kMaxDescribedPages) + " pages");
     for (size_t i = 0; i < pages.size(); ++i) {
       const Node page = f->Item(i);
-      page.ExpectObject({"lines", "escapes", "watermarkRequest", "textColor", "opaqueText"});
+      page.ExpectObject(
+          {"lines", "escapes", "watermarkRequest", "textColor", "opaqueText", "images"});
       JobPage p;
       if (auto escapes = page.Field("escapes")) ParseEscapes(*escapes, &p);
       ParsePageDecoration(page, &p);
@@ -233,6 +250,13 @@ void Parse(const Node& root, JobDescription* job) {
           lines->Fail("more than " + std::to_string(kMaxLinesPerPage) + " lines");
         for (size_t k = 0; k < items.size(); ++k)
           p.lines.push_back(lines->Item(k).Text(kMaxLineBytes));
+      }
+      if (auto images = page.Field("images")) {
+        const auto& items = images->Array();
+        if (items.size() > kMaxImagesPerPage)
+          images->Fail("more than " + std::to_string(kMaxImagesPerPage) + " images");
+        for (size_t k = 0; k < items.size(); ++k)
+          p.images.push_back(ParseImage(images->Item(k), baseDirectory));
       }
       job->pages.push_back(std::move(p));
     }
@@ -296,7 +320,8 @@ bool PaperSizeFor(int paperCode, int* widthTenthMm, int* lengthTenthMm, const ch
   return false;
 }
 
-bool ParseJobDescription(std::string_view text, JobDescription* job, std::string* error) {
+bool ParseJobDescription(std::string_view text, JobDescription* job, std::string* error,
+                         const std::string& baseDirectory) {
   *job = JobDescription{};
   Json doc;
   try {
@@ -306,7 +331,7 @@ bool ParseJobDescription(std::string_view text, JobDescription* job, std::string
     return false;
   }
   try {
-    Parse(Node(doc, "$"), job);
+    Parse(Node(doc, "$"), job, baseDirectory);
   } catch (const JsonPathError& e) {
     *error = e.what();
     return false;
@@ -318,7 +343,9 @@ bool LoadJobDescriptionFile(const std::string& path, JobDescription* job, std::s
   if (path.empty()) return ParseJobDescription(DefaultJobDescription(), job, error);
   const auto text = ReadDescriptionFile(path, kLargestDescription, error);
   if (!text) return false;
-  if (!ParseJobDescription(*text, job, error)) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  if (!ParseJobDescription(*text, job, error, folder)) {
     *error = path + ": " + *error;
     return false;
   }

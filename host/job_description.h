@@ -23,6 +23,13 @@ struct JobEscape {
   ULONG outputSize = 0;
 };
 
+// A picture placed on a page: the PNG's bytes, stretched to a rectangle in device pixels of the
+// page as drawn (origin top left).
+struct JobImage {
+  std::string png;
+  LONG x = 0, y = 0, width = 0, height = 0;
+};
+
 struct JobPage {
   std::vector<std::string> lines;  // UTF-8
   // Watermark request fields this page sets (escape 3883), by name.
@@ -30,6 +37,7 @@ struct JobPage {
   std::optional<uint32_t> textColor;  // 0x00BBGGRR of the page's text
   bool opaqueText = false;            // the text over an opaque white box
   std::vector<JobEscape> escapes;
+  std::vector<JobImage> images;
 };
 
 struct JobDescription {
@@ -43,7 +51,7 @@ struct JobDescription {
   std::map<std::string, std::string> features;  // override the machine's options
   bool privateSection = true;                   // false: the job carries no private section at all
   JobRecordFields record;  // the spooler's job record: submitted, machine, user, parameters
-  DWORD documents = 1;                          // documents printed in the one device context
+  DWORD documents = 1;     // documents printed in the one device context
 
   DWORD PagesToPrint() const { return pageCount ? pageCount : static_cast<DWORD>(pages.size()); }
   // Which described page page `index` (0-based) prints, cycling through them.
@@ -56,7 +64,9 @@ struct JobDescription {
 std::string_view DefaultJobDescription();
 
 // False with *error naming the JSON path that is wrong.
-bool ParseJobDescription(std::string_view text, JobDescription* job, std::string* error);
+// Relative picture paths are taken from `baseDirectory` (the description's folder).
+bool ParseJobDescription(std::string_view text, JobDescription* job, std::string* error,
+                         const std::string& baseDirectory = {});
 // The same from a file; an empty path parses the compiled-in default.
 bool LoadJobDescriptionFile(const std::string& path, JobDescription* job, std::string* error);
 

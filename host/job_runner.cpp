@@ -13,6 +13,7 @@
 #include "host/core_document.h"
 #include "host/core_graphics.h"
 #include "host/devmode_json.h"
+#include "host/job_images.h"
 #include "host/page_escapes.h"
 #include "host/reference_core.h"
 #include "host/watermark_request.h"
@@ -481,6 +482,16 @@ bool JobRun::DrawPage(DWORD index) {
     if (y > h - unit * 2) break;
     if (!text(line)) return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
   }
+  where_ = "DrvStretchBlt";
+  const ImageCalls images{&surface_, (devInfo_.flGraphicsCaps2 & GCAPS2_PNGSRC) != 0,
+                          Hooked<PFN_DrvQueryDeviceSupport>(INDEX_DrvQueryDeviceSupport),
+                          Hooked<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)};
+  for (const JobImage& image : job_.Page(index).images) {
+    std::string why;
+    Owner plugin(&clock_, true);
+    if (!PlaceImage(image, images, &why))
+      return Fail(why + " (picture on page " + std::to_string(index + 1) + ")");
+  }
   // The frame: four thin bars just inside the printable area.
   const LONG t = std::max<LONG>(1, layout_.page.resolutionX / 150);
   const RECTL bars[] = {{unit, unit, w - unit, unit + t},
@@ -675,6 +686,7 @@ bool JobRun::Run(std::string* error) {
     layout_ = LayoutFrom(devmode_, gdi_);
     PreparePages();
     surface_.dhpdev = &device_.devobj;
+    surface_.hdev = &device_;
     surface_.sizlBitmap = gdi_.szlPhysSize;
     surface_.iType = 0;
     // A plug-in that takes empty writes takes the job's output.

@@ -20,7 +20,7 @@ const std::vector<CommandEntry>& Commands() {
        RunMachine},
       {"print",
        "print [--machine M.json] [--job J.json] [--document FILE.ps] [-o OUT] "
-       "[--machine-out FILE] [--annotate] [--plugin FILE]",
+       "[--machine-out FILE] [--annotate] [--debug-output] [--plugin FILE]",
        "run a job through the plug-in; write the spooled stream (default: standard output) or, "
        "with --annotate, its fragments and what wrote each; --document prints a DSC PostScript "
        "document (- for standard input) instead of the job's own pages",

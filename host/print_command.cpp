@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/commands.h"
+#include "host/debug_output.h"
 #include "host/document_job.h"
 #include "host/job_description.h"
 #include "host/job_runner.h"
@@ -94,6 +95,7 @@ int RunPrint(const Args& args) {
   std::string machineFile, jobFile, outFile, documentFile, machineOut,
       pluginPath = DefaultPluginPath();
   bool annotate = false;
+  bool debugOutput = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (MachineOption(args, &i, &machineFile)) continue;
     const std::string& a = args[i];
@@ -110,12 +112,15 @@ int RunPrint(const Args& args) {
       documentFile = args[++i];
     } else if (a == "--annotate") {
       annotate = true;
+    } else if (a == "--debug-output") {
+      debugOutput = true;
     } else {
       Error("unknown argument '" + a + "' (see kvrend print --help)");
       return 2;
     }
   }
 
+  if (debugOutput) PrintDebugOutputAtExit();
   MachineSetup machine;
   JobDescription job;
   std::string error;

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libpng-dev libpugixml-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libdeflate-dev
+  libdeflate-dev libgcc-12-dev
   ghostscript clang clang-format ccache cups-core-drivers time
 )
 

@@ -1,6 +1,7 @@
 // The process-wide allocator hook. Every object and buffer of the plug-in is allocated and
 // released through it: kind 0 for single objects, kind 1 for arrays and records. Memory is
-// not promised to be zero-filled.
+// not promised to be zero-filled. The pair behind them is chosen once per process: plain, or
+// tracked with a leak report at unload.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,9 @@ void Release(void** pointer, AllocKind kind);
 // Blocks currently live through the hook, per kind; lets tests see that a path released
 // everything it took.
 long LiveBlocks(AllocKind kind);
+
+// Whether the process tracks allocations (chosen once, from the machine's profiler settings).
+bool MemoryTrackingActive();
 
 // Constructs an object in hook memory (kind 0); null when the allocation fails.
 template <typename T, typename... Args>

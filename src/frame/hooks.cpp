@@ -45,41 +45,4 @@ BOOL HookEndDoc(SURFOBJ* so, FLONG flags) {
   return EndDocument(so, flags);
 }
 
-BOOL HookCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
-                  POINTL* srcPoint) {
-  auto core = CoreFunctionFor<PFN_DrvCopyBits>(dst, kHookCopyBits);
-  return core ? core(dst, src, clip, xlate, dstRect, srcPoint) : FALSE;
-}
-
-BOOL HookBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                RECTL* dstRect, POINTL* srcPoint, POINTL* maskPoint, BRUSHOBJ* brush,
-                POINTL* brushOrg, ROP4 rop) {
-  auto core = CoreFunctionFor<PFN_DrvBitBlt>(dst, kHookBitBlt);
-  return core
-             ? core(dst, src, mask, clip, xlate, dstRect, srcPoint, maskPoint, brush, brushOrg, rop)
-             : FALSE;
-}
-
-BOOL HookStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                    COLORADJUSTMENT* ca, POINTL* htOrg, RECTL* dstRect, RECTL* srcRect,
-                    POINTL* maskPoint, ULONG mode) {
-  auto core = CoreFunctionFor<PFN_DrvStretchBlt>(dst, kHookStretchBlt);
-  return core ? core(dst, src, mask, clip, xlate, ca, htOrg, dstRect, srcRect, maskPoint, mode)
-              : FALSE;
-}
-
-BOOL HookStretchBltROP(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                       COLORADJUSTMENT* ca, POINTL* htOrg, RECTL* dstRect, RECTL* srcRect,
-                       POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, DWORD rop) {
-  auto core = CoreFunctionFor<PFN_DrvStretchBltROP>(dst, kHookStretchBltROP);
-  return core ? core(dst, src, mask, clip, xlate, ca, htOrg, dstRect, srcRect, maskPoint, mode,
-                     brush, rop)
-              : FALSE;
-}
-
-// The engine's support query is hooked for the table but the core's own is never called.
-BOOL HookQueryDeviceSupport(SURFOBJ*, XLATEOBJ*, XFORMOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
-  return FALSE;
-}
-
 }  // namespace kv

@@ -1,23 +1,10 @@
-// The simulated machine keeps its clock in UTC, so its local time is the host's UTC time.
-#include <chrono>
-#include <ctime>
-
+// Local time is the machine's clock through its time zone.
 #include "platform/local_time.h"
+#include "platform/time.h"
 
 void GetLocalTime(SYSTEMTIME* time) {
   if (!time) return;
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm parts{};
-  gmtime_r(&seconds, &parts);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  time->wYear = static_cast<WORD>(parts.tm_year + 1900);
-  time->wMonth = static_cast<WORD>(parts.tm_mon + 1);
-  time->wDayOfWeek = static_cast<WORD>(parts.tm_wday);
-  time->wDay = static_cast<WORD>(parts.tm_mday);
-  time->wHour = static_cast<WORD>(parts.tm_hour);
-  time->wMinute = static_cast<WORD>(parts.tm_min);
-  time->wSecond = static_cast<WORD>(parts.tm_sec);
-  time->wMilliseconds = static_cast<WORD>(ms);
+  SYSTEMTIME utc{};
+  GetSystemTime(&utc);
+  if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, time)) *time = utc;
 }

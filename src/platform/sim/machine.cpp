@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/sim/engine_state.h"
 
 namespace sim {
 
@@ -19,15 +21,23 @@ int HiveIndex(HKEY root) {
   return -1;
 }
 
+std::atomic<bool> machineAlive{false};
+
 }  // namespace
+
+bool MachineAlive() {
+  return machineAlive.load();
+}
 
 Machine::Machine() {
   const char* tmp = std::getenv("TMPDIR");
   fileRoot_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvrend-sim-" + std::to_string(getpid());
   Reset();
+  machineAlive = true;
 }
 
 Machine::~Machine() {
+  machineAlive = false;
   std::error_code ec;
   std::filesystem::remove_all(fileRoot_, ec);
 }
@@ -57,6 +67,7 @@ void Machine::Reset() {
     hive = std::make_shared<RegistryKey>();
   }
   printers_.clear();
+  Engine().Reset();
   keyHandles_.clear();
   printerHandles_.clear();
   processImage_ = u"C:\\Windows\\System32\\spoolsv.exe";

@@ -217,6 +217,8 @@ class Machine {
 
 // The one machine of this process.
 Machine& machine();
+// False before the machine is made and once it is gone (at process end).
+bool MachineAlive();
 
 // Value encodings as the platform stores them.
 std::vector<BYTE> SzBytes(std::u16string_view text);  // with its terminator
