@@ -996,8 +996,6 @@ void LoadFiles(const Node& node, MachineSetup*) {
     const std::u16string where = path.Text();
     if (!platform::IsMachinePath(where)) path.Fail("expected an absolute path (C:\\...)");
     if (where.find(u'\0') != std::u16string::npos) path.Fail("holds a NUL character");
-    if (where.size() > kLongestPath)
-      path.Fail("longer than " + std::to_string(kLongestPath) + " characters");
     for (size_t start = 3; start <= where.size();) {
       size_t end = where.find_first_of(u"\\/", start);
       if (end == std::u16string::npos) end = where.size();
@@ -1005,6 +1003,8 @@ void LoadFiles(const Node& node, MachineSetup*) {
         path.Fail("a part of the path is longer than " + std::to_string(kLongestPart) + " bytes");
       start = end + 1;
     }
+    if (where.size() > kLongestPath)
+      path.Fail("longer than " + std::to_string(kLongestPath) + " characters");
     const auto text = entry.Field("text");
     const auto hex = entry.Field("hex");
     if (!!text == !!hex) entry.Fail("give one of \"text\" or \"hex\"");

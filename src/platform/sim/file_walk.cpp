@@ -127,7 +127,12 @@ bool WalkToParent(std::u16string_view path, bool makeFolders, WalkedPath* out, D
     }
     if (next < 0) {
       const int e = errno;
-      *error = e == ENOENT ? ERROR_PATH_NOT_FOUND : FileErrorFromErrno(e);
+      struct stat st {};
+      const bool link =
+          fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+      *error = link          ? ERROR_ACCESS_DENIED
+               : e == ENOENT ? ERROR_PATH_NOT_FOUND
+                             : FileErrorFromErrno(e);
       close(dir);
       return false;
     }
