@@ -7,6 +7,7 @@
 
 #include "devmode/devmode_layout.h"
 #include "devmode/devmode_record.h"
+#include "devmode/devmode_request.h"
 #include "devmode/devmode_zlib.h"
 
 using namespace kv::devmode;
