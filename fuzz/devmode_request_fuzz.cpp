@@ -12,6 +12,7 @@
 #include "devmode/devmode_layout.h"
 #include "devmode/devmode_record.h"
 #include "devmode/devmode_request.h"
+#include "devmode/devmode_zlib.h"
 #include "host/machine_description.h"
 #include "host/public_devmode_json.h"
 #include "platform/oem.h"
