@@ -11,7 +11,7 @@ using namespace kv::devmode;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   const DWORD count = data[0];
-  const std::size_t split = std::size_t{data[1]} * (size - 2) / 255;
+  const std::size_t split = std::size_t{data[1]} * (size - 3) / 255;
   const bool trays = data[2] & 1;
   // Each value is a buffer of its own size, so a read past it is reported.
   const std::vector<BYTE> first(data + 3, data + 3 + split);
