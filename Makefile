@@ -62,6 +62,7 @@ run: build
 
 bench: build
 	@$(BUILD)/bin/kvrend_bench
+	@bench/document_bench.py $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) out

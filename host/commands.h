@@ -20,6 +20,8 @@ int RunInfo(const Args& args);
 int RunDevmode(const Args& args);
 int RunMachine(const Args& args);
 int RunPrint(const Args& args);
+int RunRender(const Args& args);
+int RunCupsFilter(const Args& args);
 
 // Takes "--machine FILE" (or "--queue FILE") at args[*i], advancing *i past it; false when
 // args[*i] is not that option. Commands that set up a queue accept it.

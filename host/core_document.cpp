@@ -52,10 +52,10 @@ KVCore begin
   kvang 0 ne {kvang rotate} if
   kvsc 0 gt {kvsc dup scale} if
 } bd
-% Pages: begin (save, cell, device space) and end (restore, then LH).
-/kvps 0 d
-/kvbp {/kvps save d kvcell mysetup concat} bd
-/kvep {kvps restore LH} bd
+% Pages: begin (gsave, cell, device space) and end (grestore, then LH). Only the graphics
+% state is kept per page: what a page's setup defines (/sepnup 12 def) lasts for the next.
+/kvbp {gsave kvcell mysetup concat} bd
+/kvep {grestore LH} bd
 % Text and fills in device space: size /Font kvsf; (text) x y kvtx; x y w h kvrf.
 /kvre {findfont dup length dict begin {1 index /FID ne {d} {pop pop} ifelse} forall
   /Encoding ISOLatin1Encoding d currentdict end definefont pop} bd
@@ -186,9 +186,23 @@ std::string CoreSetup(const SetupFacts& facts) {
   return Crlf(out);
 }
 
-std::string DefineNupCall(const PageGeometry& page) {
-  return "0 1 " + Number(page.paperWidthPt) + " " + Number(page.paperHeightPt) +
-         " 1 1 definenup\r\n";
+std::string DefineNupCall(const PageGeometry& page, std::string_view pagesPerSheet) {
+  struct Grid {
+    std::string_view option;
+    int columns, rows;
+  };
+  static constexpr Grid kGrids[] = {
+      {"2", 2, 1}, {"4", 2, 2}, {"6", 3, 2}, {"9", 3, 3}, {"16", 4, 4}};
+  int columns = 1, rows = 1;
+  for (const Grid& g : kGrids)
+    if (g.option == pagesPerSheet) columns = g.columns, rows = g.rows;
+  const std::string call = "0 1 " + Number(page.paperWidthPt) + " " + Number(page.paperHeightPt) +
+                           " " + std::to_string(columns) + " " + std::to_string(rows) +
+                           " definenup";
+  // Several pages to a sheet: the sheet is defined at its first page only, so the placement
+  // counters run on across its pages.
+  if (columns * rows > 1) return "pgx_nup 0 eq pgy_nup 0 eq and {" + call + "} if\r\n";
+  return call + "\r\n";
 }
 
 std::string CorePageSetup(int fontPixels) {

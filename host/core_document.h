@@ -56,10 +56,12 @@ struct SetupFacts {
 // device features of the job and the page matrix.
 std::string CoreSetup(const SetupFacts& facts);
 
-// The arguments of definenup for one-up pages of this geometry, followed by "definenup".
-std::string DefineNupCall(const PageGeometry& page);
+// The arguments of definenup for pages of this geometry, followed by "definenup": one-up, or
+// the grid of the core's pages-per-sheet option ("2", "4", "6", "9", "16"; others are one-up),
+// called at the first page of each sheet.
+std::string DefineNupCall(const PageGeometry& page, std::string_view pagesPerSheet = "1");
 
-// Page setup before the plug-in's end of page setup: the page's save, cell and matrix, and the
+// Page setup before the plug-in's end of page setup: the page's gsave, cell and matrix, and the
 // page font at `fontPixels` device pixels.
 std::string CorePageSetup(int fontPixels);
 

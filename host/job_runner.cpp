@@ -136,6 +136,7 @@ class CallClock {
  public:
   explicit CallClock(double* pluginSeconds) : pluginSeconds_(pluginSeconds) {}
   bool Switch(bool toPlugin) {
+    if (toPlugin == inPlugin_) return inPlugin_;  // the same owner: nothing to split
     const auto now = std::chrono::steady_clock::now();
     if (inPlugin_) *pluginSeconds_ += std::chrono::duration<double>(now - since_).count();
     since_ = now;
@@ -199,6 +200,11 @@ class JobRun final : public CoreJob {
   bool DocumentHead();
   bool MakeStoredSection();
   bool DrawPage(DWORD index);
+  bool DrawDocumentPages();
+  // Writes a document's bytes as the core's own part.
+  DocumentPages::Writer DocumentWriter() {
+    return [this](std::string_view bytes, std::string_view part) { return WriteCore(bytes, part); };
+  }
   bool EndPage();
   template <typename Fn>
   Fn Hooked(ULONG index) const;
@@ -299,14 +305,26 @@ bool JobRun::DocumentHead() {
   headWritten_ = true;
   Inject(PSINJECT_BEGINSTREAM);
   Inject(PSINJECT_PSADOBE);
-  WriteCore(
-      CoreHeaderComments(
-          {job_.document, platform::Utf8(sim::machine().User().account.user.name), layout_.page}),
-      "header comments");
+  DocumentPages* document = settings_.document;
+  std::string user = platform::Utf8(sim::machine().User().account.user.name);
+  if (document && !document->header().forName.empty()) user = document->header().forName;
+  WriteCore(CoreHeaderComments({job_.document, user, layout_.page}), "header comments");
   Inject(PSINJECT_COMMENTS);
   WriteCore("%%EndComments\r\n%%BeginProlog\r\n", "end of comments");
+  if (document) {
+    if (layout_.page.landscape) document->SetLandscape(layout_.page.paperWidthPt);
+    // The core's procedures live in userdict, whatever dictionaries the document's prolog left.
+    document->WriteProlog(DocumentWriter());
+    WriteCore("userdict begin\r\n", "procset");
+  }
   WriteCore(CoreProcSet(), "procset");
-  WriteCore("%%EndProlog\r\n%%BeginSetup\r\nKVCore begin\r\n", "begin setup");
+  if (document) {
+    WriteCore("end\r\n%%EndProlog\r\n%%BeginSetup\r\n", "begin setup");
+    document->WriteSetup(DocumentWriter());
+    WriteCore("KVCore begin\r\n", "begin setup");
+  } else {
+    WriteCore("%%EndProlog\r\n%%BeginSetup\r\nKVCore begin\r\n", "begin setup");
+  }
   Inject(PSINJECT_BEGINSETUP);
   WriteCore(
       CoreSetup({layout_.page, devmode_.dmCopies, devmode_.dmCollate == 1, devmode_.dmDuplex}),
@@ -341,6 +359,7 @@ bool JobRun::EndDoc() {
   WriteCore("%%Trailer\r\n", "trailer");
   Inject(PSINJECT_TRAILER);
   WriteCore(CoreTrailer(page_), "trailer");
+  if (settings_.document) settings_.document->WriteTrailer(DocumentWriter());
   Inject(PSINJECT_EOF);
   WriteCore("%%EOF\r\n", "end of file");
   return !failed_;
@@ -348,7 +367,10 @@ bool JobRun::EndDoc() {
 
 // One page as an application draws it: page number, the page's text, a frame.
 void JobRun::PreparePages() {
-  pageSetup_ = DefineNupCall(layout_.page) + CorePageSetup(layout_.fontPixels);
+  const auto& features = core_.services().features();
+  const auto nup = features.find("PagesPerSheet");
+  pageSetup_ = DefineNupCall(layout_.page, nup == features.end() ? "1" : nup->second) +
+               CorePageSetup(layout_.fontPixels);
   startPage_ = Hooked<PFN_DrvStartPage>(INDEX_DrvStartPage);
   textOut_ = Hooked<PFN_DrvTextOut>(INDEX_DrvTextOut);
   bitBlt_ = Hooked<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
@@ -410,6 +432,29 @@ bool JobRun::DrawPage(DWORD index) {
   }
   where_ = "outside a call";
   return EndPage();
+}
+
+// The document's pages, each as an application's page would start, with the document's bytes
+// for content.
+bool JobRun::DrawDocumentPages() {
+  DocumentPages* document = settings_.document;
+  {
+    // The document's prolog and setup are read before its first page.
+    Owner core(&clock_, false);
+    if (!headWritten_ && !DocumentHead()) return false;
+  }
+  while (!failed_ && document->NextPage()) {
+    where_ = "DrvStartPage";
+    if (!CallHook(startPage_, &surface_))
+      return Fail("DrvStartPage failed on page " + std::to_string(page_ + 1));
+    where_ = "outside a call";
+    if (!document->WritePage(DocumentWriter())) break;
+    if (!EndPage()) break;
+    if (settings_.progress) settings_.progress(page_, 0);
+  }
+  if (document->failed())
+    return Fail("the document, after page " + std::to_string(page_) + ": " + document->error());
+  return !failed_;
 }
 
 bool JobRun::MakeStoredSection() {
@@ -541,7 +586,8 @@ bool JobRun::Run(std::string* error) {
     if (!CallHook(Hooked<PFN_DrvStartDoc>(INDEX_DrvStartDoc), &surface_, docName.data(),
                   job_.jobId))
       ok = Fail("DrvStartDoc failed");
-    const DWORD pages = job_.PagesToPrint();
+    const DWORD pages = settings_.document ? 0 : job_.PagesToPrint();
+    if (ok && settings_.document) ok = DrawDocumentPages();
     for (DWORD i = 0; ok && i < pages; ++i) {
       ok = DrawPage(i);
       if (ok && settings_.progress) settings_.progress(i + 1, pages);

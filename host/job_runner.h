@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/document_pages.h"
 #include "host/job_description.h"
 #include "host/machine_description.h"
 #include "platform/win_types.h"
@@ -43,8 +44,11 @@ struct JobRunSettings {
   FragmentListener* listener = nullptr;
   // Receives the bytes the spooler gets for the queue, as they arrive.
   std::function<void(const BYTE*, size_t)> printerOutput;
-  // Called after each page (1-based) of `pages`.
+  // Called after each page (1-based) of `pages` (0 when a document's count is not known).
   std::function<void(DWORD page, DWORD pages)> progress;
+  // A document whose prolog, setup, pages and trailer the core prints instead of the job's own
+  // pages; its %%For: names the user in the header comments when it has one.
+  DocumentPages* document = nullptr;
 };
 
 struct JobRunResult {

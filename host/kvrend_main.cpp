@@ -19,10 +19,23 @@ const std::vector<CommandEntry>& Commands() {
       {"machine", "machine check|show [FILE | --machine FILE]",
        "load a machine description (default: the built-in one); summarise it or print it back",
        RunMachine},
-      {"print", "print [--machine M.json] [--job J.json] [-o OUT] [--annotate] [--plugin FILE]",
+      {"print",
+       "print [--machine M.json] [--job J.json] [--document FILE.ps] [-o OUT] [--annotate] "
+       "[--plugin FILE]",
        "run a job through the plug-in; write the spooled stream (default: standard output) or, "
-       "with --annotate, its fragments and what wrote each",
+       "with --annotate, its fragments and what wrote each; --document prints a DSC PostScript "
+       "document (- for standard input) instead of the job's own pages",
        RunPrint},
+      {"render",
+       "render [--machine M.json] [--job J.json] [--document FILE.ps] [--spool FILE.prn] "
+       "[-r DPI] [--first N] [--last M] [--pjl] -o DIR|PATTERN",
+       "run the job (or take a spool file) and render its PostScript to PNG pages with "
+       "Ghostscript; --pjl shows the PJL header as text instead",
+       RunRender},
+      {"cups-filter", "cups-filter JOB-ID USER TITLE COPIES OPTIONS [FILE]",
+       "a CUPS filter: print the document (FILE or standard input) through the plug-in to "
+       "standard output; also runs as a program named kvrend-cups-filter",
+       RunCupsFilter},
   };
   return commands;
 }
@@ -58,6 +71,16 @@ int Finished(int status) {
 }
 
 int Run(int argc, char** argv) {
+  // CUPS runs a filter with the job's id first (and may name the program after the queue), so
+  // the program name kvrend-cups-filter, or a numeric first argument of five or six, runs the
+  // CUPS filter.
+  const char* base = argv[0] ? std::strrchr(argv[0], '/') : nullptr;
+  const bool filterName =
+      argv[0] && std::strcmp(base ? base + 1 : argv[0], "kvrend-cups-filter") == 0;
+  const bool jobId =
+      argc >= 2 && argv[1][0] != '\0' && std::strspn(argv[1], "0123456789") == std::strlen(argv[1]);
+  if (filterName || (jobId && (argc == 6 || argc == 7)))
+    return host::RunCupsFilter(host::Args(argv + 1, argv + argc));
   if (argc < 2) {
     PrintHelp(stderr);
     return 2;

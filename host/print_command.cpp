@@ -5,8 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/commands.h"
+#include "host/document_job.h"
 #include "host/job_description.h"
 #include "host/job_runner.h"
 #include "host/machine_description.h"
@@ -83,7 +85,7 @@ class Annotator final : public FragmentListener {
 }  // namespace
 
 int RunPrint(const Args& args) {
-  std::string machineFile, jobFile, outFile, pluginPath = DefaultPluginPath();
+  std::string machineFile, jobFile, outFile, documentFile, pluginPath = DefaultPluginPath();
   bool annotate = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (MachineOption(args, &i, &machineFile)) continue;
@@ -95,6 +97,8 @@ int RunPrint(const Args& args) {
       outFile = args[++i];
     } else if (a == "--plugin" && hasValue) {
       pluginPath = args[++i];
+    } else if (a == "--document" && hasValue) {
+      documentFile = args[++i];
     } else if (a == "--annotate") {
       annotate = true;
     } else {
@@ -113,6 +117,20 @@ int RunPrint(const Args& args) {
   if (!LoadJobDescriptionFile(jobFile, &job, &error)) {
     Error(error);
     return 1;
+  }
+
+  DocumentInput document;
+  if (!documentFile.empty()) {
+    const auto warn = [](const std::string& w) {
+      std::fprintf(stderr, "kvrend print: warning: %s\n", w.c_str());
+    };
+    if (!document.Open(documentFile, warn, &error)) {
+      Error(error);
+      return 1;
+    }
+    std::vector<std::string> notes;
+    ApplyDocumentFacts(document.header(), JobSetsFromFile(jobFile), &job, &notes);
+    for (const auto& note : notes) warn(note);
   }
 
   // The stream goes to a neighbour file first, which replaces OUT only when the job succeeded.
@@ -139,7 +157,12 @@ int RunPrint(const Args& args) {
       std::fwrite(bytes, 1, size, out);
     };
   }
-  if (job.PagesToPrint() >= kProgressPages) {
+  if (!documentFile.empty()) {
+    settings.document = document.pages();
+    settings.progress = [](DWORD page, DWORD) {
+      if (page % kProgressPages == 0) std::fprintf(stderr, "kvrend print: page %u\n", page);
+    };
+  } else if (job.PagesToPrint() >= kProgressPages) {
     settings.progress = [](DWORD page, DWORD pages) {
       if (page % kProgressPages == 0 || page == pages)
         std::fprintf(stderr, "kvrend print: page %u of %u\n", page, pages);

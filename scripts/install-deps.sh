@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libpng-dev libpugixml-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libdeflate-dev
-  ghostscript clang clang-format ccache cups-core-drivers
+  ghostscript clang clang-format ccache cups-core-drivers time
 )
 
 missing=()

@@ -28,39 +28,11 @@ bool JobStorageCheckPasses(InjectionContext&) {
 }
 void WriteJobStorageLines(InjectionContext&) {}
 
-void WriteHeaderComments(InjectionContext&) {}
-void WriteNupComment(InjectionContext&) {}
-void WriteRotatedNupDefinition(InjectionContext&) {}
-int WriteFrameFlag(InjectionContext&) {
-  return 1;
-}
-void WritePageRotation180(InjectionContext&) {}
-
-void WriteFinishingDetails(InjectionContext&) {}
-void WriteFinishingNoneBlocks(InjectionContext&) {}
-
-void WriteTumble(InjectionContext&) {}
-void WriteDuplex(InjectionContext&) {}
-void WriteCollate(InjectionContext&) {}
-bool NeedsFirstHalfRotate(InjectionContext&) {
-  return false;
-}
-
 int WriteWatermarkProcset(InjectionContext&) {
   return 1;
 }
 int WriteWatermarkPlacement(InjectionContext&, bool) {
   return 0;
 }
-
-void WriteMediaType(InjectionContext&) {}
-void WriteScaleValue(InjectionContext&) {}
-void WriteCustomPaperSize(InjectionContext&) {}
-void WriteImageShift(InjectionContext&) {}
-bool HasFoldAdjustments(InjectionContext&) {
-  return false;
-}
-void WriteFoldAdjustments(InjectionContext&) {}
-void WriteLastPageFlag(InjectionContext&) {}
 
 }  // namespace kv

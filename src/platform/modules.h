@@ -1,4 +1,4 @@
-// Modules loaded for their resources, and the resources inside them.
+// Modules loaded for their resources or their code, and the resources inside them.
 #pragma once
 
 #include "platform/locale.h"
@@ -25,6 +25,13 @@ inline LPCWSTR const RT_STRING = MakeIntResource(6);
 // file again returns the same handle and counts a reference. Null with ERROR_MOD_NOT_FOUND.
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 BOOL FreeLibrary(HMODULE module);
+HMODULE LoadLibraryW(LPCWSTR fileName);
+
+// An exported function of a code module; cast to its own type before calling. Null with
+// ERROR_PROC_NOT_FOUND when the module does not export the name, ERROR_INVALID_HANDLE for a
+// handle that is not a loaded module.
+using FARPROC = void (*)();
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 
 // Integer types and names only. Fails with ERROR_RESOURCE_TYPE_NOT_FOUND,
 // ERROR_RESOURCE_NAME_NOT_FOUND or, when the resource exists only in other languages,

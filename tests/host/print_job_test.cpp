@@ -78,6 +78,7 @@ nupv length 6 ne {failed-nupv} if nupv 4 get 2 ne {failed-nupv-columns} if
 pgx_nup 0 ne pgy_nup 0 ne or {failed-counters} if
 kvbp 0 0 100 100 kvrf kvep pgx_nup 1 ne {failed-pgx_nup} if
 kvbp kvep pgx_nup 0 ne pgy_nup 0 ne or {failed-nupshowpage} if
+kvbp /sepnup 12 def kvep sepnup 12 ne {failed-page-setup-lost} if /sepnup 0 def
 initmatrix
 180 neg rotate currentpagedevice /PageSize get aload pop pop neg 0 translate
 0 currentpagedevice /PageSize get aload pop exch pop neg translate

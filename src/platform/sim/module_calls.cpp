@@ -18,8 +18,10 @@ sim::LoadedModule* ModuleOf(HMODULE handle) {
   return nullptr;
 }
 
-// A file probe that leaves the caller's last error alone.
+// A file probe that leaves the caller's last error alone; a registered code module counts as a
+// file. Call with the machine locked.
 bool IsFile(const std::u16string& path) {
+  if (sim::machine().Resources().codeModules.count(path)) return true;
   const DWORD saved = GetLastError();
   const bool file = GetFileAttributesW(path.c_str()) == FILE_ATTRIBUTE_NORMAL;
   SetLastError(saved);
@@ -111,32 +113,63 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD) {
     return nullptr;
   }
   auto guard = sim::machine().lock();
+  sim::ModuleResources& resources = sim::machine().Resources();
   const std::u16string path = ResolveModulePath(fileName);
   if (path.empty() || !IsFile(path)) {
+    resources.calls.push_back({"LoadLibrary", fileName, nullptr, {}, false});
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  sim::ModuleResources& resources = sim::machine().Resources();
   auto& slot = resources.loaded[path];
   if (!slot) {
     slot = std::make_unique<sim::LoadedModule>();
     slot->path = path;
     auto file = resources.files.find(path);
     if (file != resources.files.end()) LayOutStrings(file->second, slot.get());
+    auto code = resources.codeModules.find(path);
+    if (code != resources.codeModules.end()) slot->exports = code->second.exports;
   }
   ++slot->references;
+  resources.calls.push_back({"LoadLibrary", path, slot.get(), {}, true});
   return slot.get();
+}
+
+HMODULE LoadLibraryW(LPCWSTR fileName) {
+  return LoadLibraryExW(fileName, nullptr, 0);
 }
 
 BOOL FreeLibrary(HMODULE module) {
   auto guard = sim::machine().lock();
+  sim::ModuleResources& resources = sim::machine().Resources();
   sim::LoadedModule* m = ModuleOf(module);
   if (!m) {
+    resources.calls.push_back({"FreeLibrary", {}, module, {}, false});
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (--m->references == 0) sim::machine().Resources().loaded.erase(m->path);
+  resources.calls.push_back({"FreeLibrary", m->path, module, {}, true});
+  if (--m->references == 0) resources.loaded.erase(m->path);
   return TRUE;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  auto guard = sim::machine().lock();
+  sim::ModuleResources& resources = sim::machine().Resources();
+  sim::LoadedModule* m = ModuleOf(module);
+  const std::string function = name ? name : "";
+  if (!m) {
+    resources.calls.push_back({"GetProcAddress", {}, module, function, false});
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  auto it = name ? m->exports.find(function) : m->exports.end();
+  const bool found = it != m->exports.end();
+  resources.calls.push_back({"GetProcAddress", m->path, module, function, found});
+  if (!found) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return it->second;
 }
 
 HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {

@@ -32,22 +32,53 @@ struct FileResources {
   std::optional<VersionFacts> version;
 };
 
-// A module loaded for its resources: string-table blocks (16 counted strings each) by block
-// number and language.
+// A fake code module of ours, registered under the full path it is loaded from: the functions
+// it exports by name.
+using ExportedFunction = void (*)();
+struct CodeModule {
+  std::map<std::string, ExportedFunction, std::less<>> exports;
+};
+
+// A module loaded for its resources or its code: string-table blocks (16 counted strings each)
+// by block number and language, and a code module's exports.
 struct LoadedModule {
   std::u16string path;
   int references = 0;
   std::map<WORD, std::map<WORD, std::vector<BYTE>>> stringBlocks;
+  std::map<std::string, ExportedFunction, std::less<>> exports;
+};
+
+// One module call as the machine saw it: "LoadLibrary", "GetProcAddress" or "FreeLibrary",
+// the module's path (the name asked for when nothing was found), its handle (null when the
+// call failed) and, for GetProcAddress, the function's name.
+struct ModuleCall {
+  std::string call;
+  std::u16string path;
+  HMODULE module = nullptr;
+  std::string function;
+  bool succeeded = false;
 };
 
 struct ModuleResources {
   std::map<std::u16string, FileResources, platform::CaseInsensitiveLess> files;
   std::map<std::u16string, std::unique_ptr<LoadedModule>, platform::CaseInsensitiveLess> loaded;
+  // Code modules by full path; loading one needs no file, and a bare name finds it only in the
+  // system folders like any module.
+  std::map<std::u16string, CodeModule, platform::CaseInsensitiveLess> codeModules;
+  std::vector<ModuleCall> calls;
 
   void AddString(std::u16string_view path, WORD language, UINT id, std::u16string_view text) {
     files[std::u16string(path)].strings[language][id] = std::u16string(text);
   }
   size_t LoadedCount() const { return loaded.size(); }
+  void AddCodeModule(std::u16string_view path, CodeModule module) {
+    codeModules[std::u16string(path)] = std::move(module);
+  }
+  // References the module at `path` holds now; 0 when it is not loaded.
+  int References(std::u16string_view path) const {
+    auto it = loaded.find(std::u16string(path));
+    return it == loaded.end() ? 0 : it->second->references;
+  }
 };
 
 }  // namespace sim

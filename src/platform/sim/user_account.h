@@ -27,6 +27,7 @@ struct UserState {
   UserAccount account;
   std::map<HANDLE, DWORD> tokens;  // open token handles and their access
   ULONG_PTR nextToken = 0x7000;
+  bool remoteSession = false;  // the process runs in a remote desktop session
 };
 
 }  // namespace sim

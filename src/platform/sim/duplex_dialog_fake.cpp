@@ -1,0 +1,52 @@
+// The manual-duplex dialog component's fake.
+#include "platform/sim/duplex_dialog_fake.h"
+
+#include <mutex>
+
+#include "platform/sim/machine.h"
+
+namespace sim {
+
+namespace {
+
+std::mutex& StateMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<DuplexDialogFake>& State() {
+  static std::shared_ptr<DuplexDialogFake> state;
+  return state;
+}
+
+BOOL DisplayDialog(const BYTE* record, DWORD mode, HMODULE module) {
+  std::lock_guard guard(StateMutex());
+  const auto& state = State();
+  if (!state) return 0;
+  DuplexDialogFake::Call call;
+  if (record) call.record.assign(record, record + kDuplexDialogRecordBytes);
+  call.mode = mode;
+  call.module = module;
+  state->calls.push_back(std::move(call));
+  return state->answer;
+}
+
+}  // namespace
+
+std::shared_ptr<DuplexDialogFake> InstallDuplexDialog(std::u16string_view path,
+                                                      DuplexDialogFake config) {
+  auto state = std::make_shared<DuplexDialogFake>(std::move(config));
+  CodeModule module;
+  if (state->exportsDialog) {
+    const DisplayDialogFunction display = &DisplayDialog;
+    module.exports["BDisplayDialog"] = reinterpret_cast<ExportedFunction>(display);
+  }
+  {
+    auto guard = machine().lock();
+    machine().Resources().AddCodeModule(path, std::move(module));
+  }
+  std::lock_guard guard(StateMutex());
+  State() = state;
+  return state;
+}
+
+}  // namespace sim
