@@ -2,11 +2,13 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 GENERATOR  ?= Ninja
 JOBS       ?= 2
 SOURCES     = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
-.PHONY: all deps configure build test test-plain test-asan test-tsan format format-check run bench clean
+.PHONY: all deps configure build test test-plain test-asan test-tsan fuzz format format-check run bench clean
 
 all: build
 
@@ -39,6 +41,14 @@ test-tsan: deps
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target kvrend_tsan_tests
 	@TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Every fuzz target in fuzz/, built with clang under AddressSanitizer and UndefinedBehaviorSanitizer
+# with the whole plug-in instrumented, then run one after another for FUZZ_SECONDS each.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVREND_SANITIZE=ON -DKVREND_FUZZ=ON -DKVREND_BENCH=OFF > /dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@scripts/run-fuzz.sh $(FUZZ_BUILD)/bin $(FUZZ_SECONDS)
+
 format:
 	@clang-format -i $(SOURCES)
 
@@ -55,4 +65,4 @@ bench: build
 	@bench/document_bench.py $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) out

@@ -1,5 +1,6 @@
 // OEMDM_VALIDATE of a defaulted record through the plug-in loaded by the reference core, on the
-// default machine, beside a raw zlib inflate and deflate of the same 14004 bytes.
+// default machine, beside a raw zlib inflate and deflate of the same 14004 bytes and a raw
+// libdeflate one (level 6, as the holder makes it).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -13,6 +14,10 @@
 #include "host/reference_core.h"
 #include "platform/sim/machine.h"
 #include "platform/spooler.h"
+
+#ifdef KVREND_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace {
 
@@ -84,5 +89,31 @@ void RawInflateDeflate(benchmark::State& state) {
   }
 }
 BENCHMARK(RawInflateDeflate);
+
+#ifdef KVREND_HAVE_LIBDEFLATE
+void RawLibdeflateRoundTrip(benchmark::State& state) {
+  Session session;
+  DEVMODEW pubIn = host::DefaultPublicDevMode(), pubOut = pubIn;
+  Bytes stored(kv::kStoredSectionSize);
+  if (!session.ok ||
+      session.Request(OEMDM_DEFAULT, nullptr, stored.data(), &pubIn, &pubOut) != S_OK) {
+    state.SkipWithError("the plug-in could not be started");
+    return;
+  }
+  libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  Bytes working(kv::devmode::kWorkingFormSize), again(kv::devmode::kStoredDataSize);
+  for (auto _ : state) {
+    size_t n = 0;
+    benchmark::DoNotOptimize(libdeflate_zlib_decompress(
+        d, stored.data() + 12, kv::devmode::kStoredDataSize, working.data(), working.size(), &n));
+    benchmark::DoNotOptimize(
+        libdeflate_zlib_compress(c, working.data(), working.size(), again.data(), again.size()));
+  }
+  libdeflate_free_compressor(c);
+  libdeflate_free_decompressor(d);
+}
+BENCHMARK(RawLibdeflateRoundTrip);
+#endif
 
 }  // namespace

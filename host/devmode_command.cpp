@@ -15,6 +15,7 @@
 #include "host/devmode_json.h"
 #include "host/input_file.h"
 #include "host/machine_description.h"
+#include "host/output_file.h"
 #include "host/public_devmode_json.h"
 #include "host/reference_core.h"
 #include "platform/oem.h"
@@ -59,15 +60,13 @@ std::optional<std::vector<BYTE>> ReadInput(const std::string& path) {
 }
 
 bool WriteOutput(const std::string& path, const BYTE* data, size_t size) {
-  FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
-  if (!f) {
-    Error("cannot create " + path + ": " + std::strerror(errno));
+  const Output outputs[] = {{path, {reinterpret_cast<const char*>(data), size}}};
+  std::string error;
+  if (!WriteOutputs(outputs, &error)) {
+    Error(error);
     return false;
   }
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  ok = (f == stdout ? std::fflush(f) == 0 : std::fclose(f) == 0) && ok;
-  if (!ok) Error("cannot write " + (path == "-" ? std::string("standard output") : path));
-  return ok;
+  return true;
 }
 
 // A record file as a working form (never shorter than 14004 bytes).
@@ -383,11 +382,15 @@ int RunRequest(DWORD mode, const RequestOptions& o) {
           HexText(static_cast<std::uint32_t>(hr)) + "); nothing was written");
     return 1;
   }
-  if (!WriteOutput(o.output, out.data(), out.size())) return 1;
-  if (!o.publicOut.empty()) {
-    const std::string text = PublicDevModeToJson(pubOut).dump(2) + "\n";
-    if (!WriteOutput(o.publicOut, reinterpret_cast<const BYTE*>(text.data()), text.size()))
-      return 1;
+  // Both outputs or neither.
+  const std::string text = o.publicOut.empty() ? "" : PublicDevModeToJson(pubOut).dump(2) + "\n";
+  std::vector<Output> outputs = {
+      {o.output, {reinterpret_cast<const char*>(out.data()), out.size()}}};
+  if (!o.publicOut.empty()) outputs.push_back({o.publicOut, text});
+  error.clear();
+  if (!WriteOutputs(outputs, &error)) {
+    Error(error);
+    return 1;
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/commands.h"
+#include "platform/interrupts.h"
 
 namespace host {
 
@@ -58,7 +59,18 @@ void PrintHelp(FILE* to) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// What went to standard output must have arrived: a failed final flush or close is a failure.
+int Finished(int status) {
+  const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const bool closed = std::fclose(stdout) == 0;
+  if (flushed && closed) return status;
+  std::fprintf(stderr, "kvrend: cannot write standard output\n");
+  return 1;
+}
+
+int Run(int argc, char** argv) {
   // CUPS runs a filter with the job's id first (and may name the program after the queue), so
   // the program name kvrend-cups-filter, or a numeric first argument of five or six, runs the
   // CUPS filter.
@@ -93,4 +105,11 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "kvrend: unknown command '%s' (see kvrend --help)\n", first.c_str());
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::EndCleanlyOnSignals();
+  return Finished(Run(argc, argv));
 }

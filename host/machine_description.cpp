@@ -56,7 +56,7 @@ class Node : public JsonNode<Json, Node> {
     if (rule.nonEmpty && text.empty()) Fail("expected a non-empty string");
     if (rule.maxChars && text.size() > rule.maxChars)
       Fail("longer than " + std::to_string(rule.maxChars) + " characters");
-    if (rule.path && !text.empty() && platform::HostPath(text).empty())
+    if (rule.path && !text.empty() && !platform::IsMachinePath(text))
       Fail("expected a full path (C:\\...)");
     return text;
   }
@@ -1000,18 +1000,45 @@ Json ShowRegistry(const MachineSetup&) {
   return entries;
 }
 
+// Why the machine refused to write a file entry.
+std::string FileRefusal(DWORD error) {
+  switch (error) {
+    case ERROR_PATH_NOT_FOUND:
+      return "cannot be written: a part of the path is a file, not a folder";
+    case ERROR_ACCESS_DENIED:
+      return "cannot be written: a folder or a link is in its place";
+    default:
+      return "cannot be written (error " + std::to_string(error) + ")";
+  }
+}
+
 void LoadFiles(const Node& node, MachineSetup*) {
+  // Names the host can hold: a part of at most 255 bytes, paths no longer than the platform's.
+  constexpr size_t kLongestPart = 255;
+  constexpr size_t kLongestPath = MAX_PATH - 1;
   for (size_t i = 0; i < node.Array().size(); ++i) {
     const Node entry = node.Item(i);
     entry.ExpectObject({"path", "text", "hex"});
     const Node path = entry.Required("path");
-    if (platform::HostPath(path.Text()).empty()) path.Fail("expected an absolute path (C:\\...)");
+    const std::u16string where = path.Text();
+    if (!platform::IsMachinePath(where)) path.Fail("expected an absolute path (C:\\...)");
+    if (where.find(u'\0') != std::u16string::npos) path.Fail("holds a NUL character");
+    for (size_t start = 3; start <= where.size();) {
+      size_t end = where.find_first_of(u"\\/", start);
+      if (end == std::u16string::npos) end = where.size();
+      if (platform::Utf8(where.substr(start, end - start)).size() > kLongestPart)
+        path.Fail("a part of the path is longer than " + std::to_string(kLongestPart) + " bytes");
+      start = end + 1;
+    }
+    if (where.size() > kLongestPath)
+      path.Fail("longer than " + std::to_string(kLongestPath) + " characters");
     const auto text = entry.Field("text");
     const auto hex = entry.Field("hex");
     if (!!text == !!hex) entry.Fail("give one of \"text\" or \"hex\"");
     const std::vector<BYTE> bytes = hex ? BytesOfHex(*hex) : std::vector<BYTE>();
-    sim::machine().PutFile(path.Text(),
-                           text ? text->Utf8() : std::string(bytes.begin(), bytes.end()));
+    const DWORD error = sim::machine().PutFile(
+        where, text ? text->Utf8() : std::string(bytes.begin(), bytes.end()));
+    if (error) path.Fail(FileRefusal(error));
   }
 }
 
@@ -1022,12 +1049,13 @@ bool IsUtf8(const std::string& bytes) {
 Json ShowFiles(const MachineSetup&) {
   namespace fs = std::filesystem;
   Json files = Json::array();
+  if (!sim::machine().HasFileRoot()) return files;
   const fs::path root = sim::machine().FileRoot();
   std::vector<fs::path> found;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
        it.increment(ec))
-    if (it->is_regular_file()) found.push_back(it->path());
+    if (it->symlink_status(ec).type() == fs::file_type::regular) found.push_back(it->path());
   std::sort(found.begin(), found.end());
   for (const auto& file : found) {
     const fs::path relative = file.lexically_relative(root);

@@ -14,7 +14,9 @@
 #include "host/job_runner.h"
 #include "host/machine_description.h"
 #include "host/machine_out.h"
+#include "host/output_file.h"
 #include "host/plugin_library.h"
+#include "platform/interrupts.h"
 
 namespace host {
 
@@ -151,10 +153,12 @@ int RunPrint(const Args& args) {
   FILE* out = stdout;
   std::string partial;
   if (!outFile.empty()) {
-    partial = outFile + ".partial";
+    partial = PartialPath(outFile);
+    platform::RemoveIfInterrupted(partial);
     out = std::fopen(partial.c_str(), "wb");
     if (!out) {
       Error("cannot write " + partial + ": " + std::strerror(errno));
+      platform::KeepIfInterrupted(partial);
       return 1;
     }
   }
@@ -203,7 +207,10 @@ int RunPrint(const Args& args) {
   const bool written = std::fflush(out) == 0 && !std::ferror(out);
   if (out != stdout) std::fclose(out);
   if (!ok || !written) {
-    if (!partial.empty()) std::remove(partial.c_str());
+    if (!partial.empty()) {
+      std::remove(partial.c_str());
+      platform::KeepIfInterrupted(partial);
+    }
     Error(ok ? "cannot write " + (partial.empty() ? std::string("standard output") : partial)
              : error);
     return 1;
@@ -211,6 +218,8 @@ int RunPrint(const Args& args) {
   if (!partial.empty()) {
     std::error_code ec;
     std::filesystem::rename(partial, outFile, ec);
+    if (ec) std::remove(partial.c_str());
+    platform::KeepIfInterrupted(partial);
     if (ec) {
       Error("cannot move " + partial + " to " + outFile + ": " + ec.message());
       return 1;

@@ -1,12 +1,11 @@
 #include "devmode/devmode_zlib.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "devmode/devmode_record.h"
 #include "devmode/devmode_request.h"
+#include "devmode/zlib_stream_codec.h"
 #include "diagnostics/allocator.h"
 #include "platform/last_error.h"
 
@@ -30,16 +29,6 @@ void Free(BYTE*& p) {
   void* raw = p;
   Release(&raw, AllocKind::Record);
   p = nullptr;
-}
-
-// Inflates the stored data area; true with the output length when the stream is whole and
-// fits in `capacity`.
-bool Inflate(const BYTE* data, BYTE* out, std::size_t capacity, std::size_t* produced) {
-  uLongf outLength = static_cast<uLongf>(capacity);
-  uLong inLength = kStoredDataSize;
-  if (uncompress2(out, &outLength, data, &inLength) != Z_OK) return false;
-  *produced = outLength;
-  return true;
 }
 
 }  // namespace
@@ -91,12 +80,8 @@ const BYTE* DevModeZLIB::Compress(const BYTE* record, std::size_t size) {
   }
 
   BYTE* stored = AllocateZeroed(kStoredSectionSize);
-  bool fits = false;
-  if (stored) {
-    uLongf outLength = kStoredDataSize;
-    fits = compress2(stored + kHeaderSize, &outLength, source, kWorkingFormSize,
-                     Z_DEFAULT_COMPRESSION) == Z_OK;
-  }
+  const bool fits =
+      stored && DeflateStream(source, kWorkingFormSize, stored + kHeaderSize, kStoredDataSize);
   if (fits) {
     Store<DWORD>(stored, kStoredSectionSize);
     Store<DWORD>(stored + 4, kStoredSignature);
@@ -131,26 +116,19 @@ BYTE* DevModeZLIB::Decompress(const BYTE* section, std::size_t size, bool* ok,
     return nullptr;
   }
 
+  // Straight into a zero-filled working form; only a stream longer than one is inflated again
+  // into a buffer of the longest accepted length.
   const BYTE* data = section + kHeaderSize;
-  BYTE* scratch = AllocateZeroed(kInflateScratchSize);
-  if (!scratch) {
-    SetLastError(ERROR_OUTOFMEMORY);
-    return nullptr;
-  }
   std::size_t inflated = 0;
-  const bool whole = Inflate(data, scratch, kInflateScratchSize, &inflated);
-  Free(scratch);
-  if (!whole) {
-    SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
-  }
-
-  // Readers touch every offset of the working form, so the buffer is never shorter than one,
-  // whatever length the stream had.
-  BYTE* out = NewWorking(inflated);
+  BYTE* out = NewWorking(kWorkingFormSize);
   if (!out) return nullptr;
-  std::size_t again = 0;
-  if (!Inflate(data, out, inflated, &again) || again != inflated) {
+  InflateResult r = InflateStream(data, kStoredDataSize, out, kWorkingFormSize, &inflated);
+  if (r == InflateResult::TooLong) {
+    out = NewWorking(kInflateScratchSize);
+    if (!out) return nullptr;
+    r = InflateStream(data, kStoredDataSize, out, kInflateScratchSize, &inflated);
+  }
+  if (r != InflateResult::Whole) {
     ReleaseWorking();
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;

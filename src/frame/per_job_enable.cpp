@@ -1,6 +1,7 @@
 #include "frame/per_job_enable.h"
 
 #include <cstring>
+#include <new>
 
 #include "devmode/devmode_request.h"
 #include "devmode/devmode_zlib.h"
@@ -28,21 +29,11 @@ T* Checked(T* block, ULONG size) {
 
 }  // namespace
 
-PerJobRecord* EnablePerJobRecord(const EnableArgs& args) {
-  PDEVOBJ dev = args.pdevobj;
-  if (!dev) {
-    SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
-  }
-  void* memory = Allocate(sizeof(PerJobRecord), AllocKind::Record);
-  if (!memory) {
-    SetLastError(ERROR_OUTOFMEMORY);
-    return nullptr;
-  }
-  std::memset(memory, 0, sizeof(PerJobRecord));
-  dev->pdevOEM = memory;
-  auto* record = static_cast<PerJobRecord*>(memory);
+namespace {
 
+// Steps A to D on a fresh record already in pdevOEM; null after its failure exit.
+PerJobRecord* RunEnableSteps(const EnableArgs& args, PerJobRecord* record) {
+  PDEVOBJ dev = args.pdevobj;
   devmode::DevModeZLIB holder;
   bool ok = false;
   std::size_t length = 0;
@@ -72,6 +63,32 @@ PerJobRecord* EnablePerJobRecord(const EnableArgs& args) {
                               kStoredSectionSize);
   if (!done) return Fail(dev, ERROR_INVALID_DATA);
   return record;
+}
+
+}  // namespace
+
+PerJobRecord* EnablePerJobRecord(const EnableArgs& args) {
+  PDEVOBJ dev = args.pdevobj;
+  if (!dev) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  void* memory = Allocate(sizeof(PerJobRecord), AllocKind::Record);
+  if (!memory) {
+    SetLastError(ERROR_OUTOFMEMORY);
+    return nullptr;
+  }
+  std::memset(memory, 0, sizeof(PerJobRecord));
+  dev->pdevOEM = memory;
+  // The core never disables a device whose enable failed, so a step that stops on an
+  // exception still goes through the failure exit.
+  try {
+    return RunEnableSteps(args, static_cast<PerJobRecord*>(memory));
+  } catch (const std::bad_alloc&) {
+    return Fail(dev, ERROR_OUTOFMEMORY);
+  } catch (...) {
+    return Fail(dev, ERROR_INVALID_DATA);
+  }
 }
 
 void ResetPerJobRecord(PDEVOBJ oldDevobj, PDEVOBJ newDevobj) {

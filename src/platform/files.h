@@ -23,8 +23,13 @@ namespace platform {
 std::string HostPath(std::u16string_view windowsPath);
 std::string HostPathUnder(const std::string& root, std::u16string_view windowsPath);
 
+// Whether a Windows path names a place on the machine ("X:\\..." without climbing out with "..");
+// touches no disk.
+bool IsMachinePath(std::u16string_view windowsPath);
+
 // fopen on the host path of a Windows path; the folders of a file opened for writing must
-// exist already, as on the platform. Null with the last error set when it cannot be opened.
+// exist already, as on the platform. A link on the way is never followed (ERROR_ACCESS_DENIED);
+// a file made here is the owner's alone. Null with the last error set when it cannot be opened.
 FILE* OpenFile(std::u16string_view windowsPath, const char* mode);
 
 // Whole-file read; false when the file cannot be read, or with ERROR_FILE_TOO_LARGE (and no

@@ -45,6 +45,15 @@ std::vector<BYTE> Incompressible() {
   return rec;
 }
 
+// The length of the zlib stream at the start of a stored form's data area.
+size_t StreamLength(const std::vector<BYTE>& section) {
+  std::vector<BYTE> out(kInflateScratchSize);
+  uLongf outLength = out.size();
+  uLong inLength = kStoredDataSize;
+  EXPECT_EQ(uncompress2(out.data(), &outLength, section.data() + 12, &inLength), Z_OK);
+  return inLength;
+}
+
 class DevModeZlibTest : public SimTest {};
 
 TEST_F(DevModeZlibTest, DefaultRecordSurvivesCompressAndDecompress) {
@@ -85,6 +94,17 @@ TEST_F(DevModeZlibTest, DamagedOrOverlongStreamsFail) {
   std::vector<BYTE> flipped = StoredAround(working);
   flipped[40] ^= 0x55;
   const std::vector<BYTE> whole = StoredAround(working);
+  const size_t streamEnd = 12 + StreamLength(whole);
+  // The stream cut short: zero padding, or garbage, where its end was.
+  std::vector<BYTE> truncated = whole;
+  std::memset(truncated.data() + streamEnd - 20, 0, 20);
+  std::vector<BYTE> truncatedGarbage = whole;
+  for (size_t at = streamEnd - 20; at < truncatedGarbage.size(); ++at)
+    truncatedGarbage[at] = static_cast<BYTE>(at * 31 + 7);
+  std::vector<BYTE> badChecksum = whole;
+  badChecksum[streamEnd - 1] ^= 0x01;
+  std::vector<BYTE> badHeader = whole;
+  badHeader[12] = 0x79;  // not deflate with a 32 KiB window
 
   struct Case {
     const char* what;
@@ -92,6 +112,10 @@ TEST_F(DevModeZlibTest, DamagedOrOverlongStreamsFail) {
   } cases[] = {
       {"zeroed data area", zeroed},
       {"damaged stream", flipped},
+      {"truncated stream", truncated},
+      {"truncated stream, garbage in the rest of the area", truncatedGarbage},
+      {"wrong checksum", badChecksum},
+      {"wrong stream header", badHeader},
       {"output past 20480 bytes", StoredAround(std::vector<BYTE>(kInflateScratchSize + 1, 0))},
       {"short section", std::vector<BYTE>(whole.begin(), whole.begin() + 5095)},
       {"unknown signature", std::vector<BYTE>(5096, 0x11)},
@@ -113,6 +137,58 @@ TEST_F(DevModeZlibTest, DamagedOrOverlongStreamsFail) {
   size_t length = 0;
   EXPECT_NE(holder.Decompress(longest.data(), longest.size(), &ok, &length), nullptr);
   EXPECT_EQ(length, kInflateScratchSize);
+}
+
+TEST_F(DevModeZlibTest, EveryStoredFormIsAPlainZlibStream) {
+  // Records of different content: defaults, text fields filled, a third of the record noise.
+  std::vector<BYTE> texts = DefaultWorkingRecord();
+  for (size_t at = 2000; at < 6000; ++at) texts[at] = static_cast<BYTE>('A' + at % 26);
+  std::vector<BYTE> noisy = DefaultWorkingRecord();
+  std::mt19937 rng(11);
+  for (size_t at = 12; at < kWorkingFormSize / 3; ++at) noisy[at] = static_cast<BYTE>(rng());
+  for (const auto& working : {DefaultWorkingRecord(), texts, noisy}) {
+    DevModeZLIB holder;
+    const BYTE* stored = holder.Compress(working.data(), working.size());
+    ASSERT_NE(stored, nullptr);
+    std::vector<BYTE> inflated(kWorkingFormSize);
+    uLongf n = inflated.size();
+    ASSERT_EQ(uncompress(inflated.data(), &n, stored + 12, kStoredDataSize), Z_OK);
+    ASSERT_EQ(n, kWorkingFormSize);
+    EXPECT_EQ(inflated, working);
+    const std::vector<BYTE> section(stored, stored + kv::kStoredSectionSize);
+    for (size_t at = 12 + StreamLength(section); at < section.size(); ++at)
+      ASSERT_EQ(section[at], 0) << at;
+  }
+}
+
+TEST_F(DevModeZlibTest, BytesAfterAWholeStreamAreNotRead) {
+  // As before: the stream ends where it says; what follows inside the area is not looked at.
+  const std::vector<BYTE> working = DefaultWorkingRecord();
+  std::vector<BYTE> section = StoredAround(working);
+  for (size_t at = 12 + StreamLength(section); at < section.size(); ++at) section[at] = 0xA5;
+  DevModeZLIB holder;
+  bool ok = false;
+  size_t length = 0;
+  const BYTE* back = holder.Decompress(section.data(), section.size(), &ok, &length);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(length, kWorkingFormSize);
+  EXPECT_EQ(0, std::memcmp(back + 12, working.data() + 12, kWorkingFormSize - 12));
+}
+
+TEST_F(DevModeZlibTest, StreamLongerThanAWorkingFormKeepsItsTail) {
+  std::vector<BYTE> payload(kWorkingFormSize + 500, 0);
+  const DWORD header[3] = {5096, kWorkingSignature, kCurrentVersion};
+  std::memcpy(payload.data(), header, 12);
+  payload.back() = 0x77;
+  const auto section = StoredAround(payload);
+  DevModeZLIB holder;
+  bool ok = false;
+  size_t length = 0;
+  const BYTE* w = holder.Decompress(section.data(), section.size(), &ok, &length);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(length, kWorkingFormSize + 500);
+  EXPECT_EQ(w[kWorkingFormSize + 499], 0x77);
 }
 
 TEST_F(DevModeZlibTest, ShortStreamStillGivesAFullZeroFilledWorkingForm) {

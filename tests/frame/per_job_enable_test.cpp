@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 
+#include "diagnostics/allocator.h"
 #include "frame/per_job_steps.h"
 #include "support/job_fixture.h"
 
@@ -223,6 +225,60 @@ TEST_F(EnableTest, FailuresReleaseTheRecord) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
 }
 
+// The core's service interface whose Nth feature answer fails to allocate.
+class FailingServices final : public IPrintOemDriverPS {
+ public:
+  FailingServices(IPrintOemDriverPS* inner, int failAt) : inner_(inner), failAt_(failAt) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    return inner_->QueryInterface(riid, ppv);
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT DrvGetDriverSetting(PVOID obj, PCSTR feature, PVOID output, DWORD size, PDWORD needed,
+                              PDWORD returned) override {
+    if (++calls_ == failAt_) throw std::bad_alloc();
+    return inner_->DrvGetDriverSetting(obj, feature, output, size, needed, returned);
+  }
+  HRESULT DrvWriteSPBuf(PDEVOBJ dev, PVOID buffer, DWORD size, DWORD* written) override {
+    return inner_->DrvWriteSPBuf(dev, buffer, size, written);
+  }
+  int calls() const { return calls_; }
+
+ private:
+  IPrintOemDriverPS* inner_;
+  int failAt_;
+  int calls_ = 0;
+};
+
+TEST_F(EnableTest, AllocationFailingMidStepReleasesTheRecord) {
+  Feature("ActualCustomRange", "100_200");
+  // How many feature answers a whole enable asks for.
+  FailingServices counting(&services_, -1);
+  StoreSettings();
+  ASSERT_NE(kv::EnablePerJobRecord(
+                {&devobj_, &counting, &gdi_, sizeof gdi_, &devinfo_, sizeof devinfo_, nullptr}),
+            nullptr);
+  kv::DisablePerJobRecord(&devobj_);
+  ASSERT_GT(counting.calls(), 2);
+
+  for (int failAt : {1, counting.calls() / 2, counting.calls()}) {
+    StoreSettings();
+    const long objects = kv::LiveBlocks(kv::AllocKind::Object);
+    const long records = kv::LiveBlocks(kv::AllocKind::Record);
+    FailingServices failing(&services_, failAt);
+    SetLastError(kSentinel);
+    kv::PerJobRecord* r = nullptr;
+    EXPECT_NO_THROW(r = kv::EnablePerJobRecord({&devobj_, &failing, &gdi_, sizeof gdi_, &devinfo_,
+                                                sizeof devinfo_, nullptr}))
+        << failAt;
+    EXPECT_EQ(r, nullptr) << failAt;
+    EXPECT_EQ(GetLastError(), ERROR_OUTOFMEMORY) << failAt;
+    EXPECT_EQ(devobj_.pdevOEM, nullptr) << failAt;
+    EXPECT_EQ(kv::LiveBlocks(kv::AllocKind::Object), objects) << failAt;
+    EXPECT_EQ(kv::LiveBlocks(kv::AllocKind::Record), records) << failAt;
+  }
+}
+
 TEST_F(EnableTest, CoreHooksAreKeptByIndex) {
   static BOOL (*startPage)(SURFOBJ*) = [](SURFOBJ*) -> BOOL { return TRUE; };
   DRVFN entries[] = {{33, reinterpret_cast<void (*)()>(startPage)}, {99, nullptr}};
@@ -263,6 +319,27 @@ TEST_F(EnableTest, ResetCarriesRunningStateAndKeepsOwnGeometry) {
   EXPECT_EQ(fresh->securePrintAvailable, 1u);
   EXPECT_EQ(std::u16string(fresh->documentName), u"Report");
   EXPECT_EQ(fresh->customRangeFirst, 300);
+  EXPECT_EQ(fresh->privateDM, fresh->dmCopy);
+  kv::DisablePerJobRecord(&newDev);
+}
+
+TEST_F(EnableTest, ResetTakesTheSettingsOfTheOldSection) {
+  Working().Set<"watermarkAngle">(30);
+  ASSERT_NE(Enable(), nullptr);
+
+  Working().Set<"watermarkAngle">(45);
+  std::vector<BYTE> newSection(kv::kStoredSectionSize, 0);
+  ASSERT_TRUE(kv::devmode::StoreWorkingForm(working_.data(), working_.size(), newSection.data(),
+                                            newSection.size()));
+  DEVOBJ newDev = devobj_;
+  newDev.pdevOEM = nullptr;
+  newDev.pOEMDM = newSection.data();
+  kv::PerJobRecord* fresh = kv::EnablePerJobRecord(
+      {&newDev, &services_, &gdi_, sizeof gdi_, &devinfo_, sizeof devinfo_, nullptr});
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(kv::SettingsOf(fresh).Get<"watermarkAngle">(), 45);
+  kv::ResetPerJobRecord(&devobj_, &newDev);
+  EXPECT_EQ(kv::SettingsOf(fresh).Get<"watermarkAngle">(), 30);
   EXPECT_EQ(fresh->privateDM, fresh->dmCopy);
   kv::DisablePerJobRecord(&newDev);
 }

@@ -243,6 +243,14 @@ TEST_F(MachineDescriptionTest, MistakesNameTheirPath) {
       {R"({"process": {"environment": {"NWUSERNAME": "x"}}})",
        "$.process.environment.NWUSERNAME: give the NetWare user name as user.nwUserName"},
       {R"({"files": [{"path": "relative.txt", "text": ""}]})", "$.files[0].path: expected an"},
+      {R"({"files": [{"path": "C:\\a.txt", "text": ""}, {"path": "C:\\b\u0000.txt",
+          "text": ""}]})",
+       "$.files[1].path: holds a NUL character"},
+      {R"({"files": [{"path": "C:\\a.txt", "text": ""}, {"path": "C:\\a.txt\\b.txt",
+          "text": ""}]})",
+       "$.files[1].path: cannot be written: a part of the path is a file"},
+      {R"({"files": [{"path": "C:\\Windows", "text": ""}]})",
+       "$.files[0].path: cannot be written: a folder or a link is in its place"},
       {R"({"features": {"Duplex": true}})", "$.features.Duplex: expected a string"},
       {R"({"forms": [{"name": "A4", "size": {"width": 210000, "height": "297000"}}]})",
        "$.forms[0].size.height: expected a signed 32-bit number"},
@@ -310,6 +318,32 @@ TEST_F(MachineDescriptionTest, MistakesNameTheirPath) {
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     EXPECT_TRUE(sim::machine().PrinterNames().empty()) << "a failed load leaves a fresh machine";
   }
+}
+
+TEST_F(MachineDescriptionTest, FileEntriesTheMachineCannotHoldAreErrors) {
+  const std::string longPart(256, 'e');
+  std::string deep = "C:";
+  while (deep.size() < 900) deep += "\\\\d";
+  struct Case {
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {"C:\\\\ok\\\\" + longPart + "\\\\f.txt", "a part of the path is longer than 255 bytes"},
+      {"C:\\\\" + longPart, "a part of the path is longer than 255 bytes"},
+      {deep + "\\\\f.txt", "longer than 259 characters"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = R"({"files": [{"path": "C:\\x.txt", "text": "a"}, {"path": ")" +
+                             c.path + R"(", "text": "b"}]})";
+    error.clear();
+    EXPECT_FALSE(host::LoadMachineDescription(text, &setup, &error)) << c.path;
+    EXPECT_EQ(error, std::string("$.files[1].path: ") + c.error) << c.path;
+  }
+  // The longest part the rules allow is kept.
+  const std::string text =
+      R"({"files": [{"path": "C:\\)" + std::string(255, 'g') + R"(", "text": "kept"}]})";
+  ASSERT_TRUE(host::LoadMachineDescription(text, &setup, &error)) << error;
+  EXPECT_EQ(sim::machine().FileBytes(u"C:\\" + platform::FromUtf8(std::string(255, 'g'))), "kept");
 }
 
 TEST_F(MachineDescriptionTest, DefaultRoundTripsExactly) {

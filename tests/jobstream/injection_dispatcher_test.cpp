@@ -173,6 +173,53 @@ TEST_F(DispatchTest, ShowPageCountsAndClearsTheWatermarkRequest) {
   EXPECT_EQ(record_.pageWatermark.cellFlags, 7u);
 }
 
+TEST_F(DispatchTest, SkippedFirstPageOnlyWatermarkStillCountsThePage) {
+  // Back-side detection counts every page the watermark was due on, drawn or not.
+  const struct {
+    uint32_t pageNumber, booklet;
+    bool drawn;
+  } cases[] = {
+      {2, 0, false},  // skipped: not the first page
+      {2, 2, true},   // booklet 2 draws it on every page
+      {1, 0, true},
+  };
+  for (const auto& c : cases) {
+    services_.stream().clear();
+    DueWatermark(1);
+    record_.pageWatermark.pageNumber = c.pageNumber;
+    S().Set<"watermarkFirstPageOnly">(1);
+    S().Set<"booklet">(c.booklet);
+    const uint32_t before = record_.watermarkPageCount;
+    Dispatch(PSINJECT_SHOWPAGE);
+    EXPECT_EQ(Stream().empty(), !c.drawn) << c.pageNumber << " " << c.booklet;
+    EXPECT_EQ(record_.watermarkPageCount, before + 1) << c.pageNumber << " " << c.booklet;
+  }
+}
+
+TEST_F(DispatchTest, CopiesForcedToOneThroughCaptureOrDeviceCopies) {
+  const std::string forced = "%%BeginNonPPDFeature: NumCopies 1";
+  const struct {
+    uint32_t captureActive, storageMode, mulcop;
+    short copies;
+    bool expected;
+  } cases[] = {
+      {1, 2, 0, 3, false},                      // capture with storage mode 2 keeps the copies
+      {1, 1, 0, 3, true},                       // capture with another mode
+      {1, 0, 0, 1, true},  {0, 1, 1, 1, true},  // the device makes the copies
+      {0, 1, 1, 3, false}, {0, 1, 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    services_.stream().clear();
+    record_.captureActive = c.captureActive;
+    record_.deviceIsMulcop = c.mulcop;
+    S().Set<"jobStorageMode">(c.storageMode);
+    pub_.dmCopies = c.copies;
+    Dispatch(PSINJECT_ENDSETUP);
+    EXPECT_EQ(Stream().find(forced) != std::string::npos, c.expected)
+        << c.captureActive << " " << c.storageMode << " " << c.mulcop << " " << c.copies;
+  }
+}
+
 TEST_F(DispatchTest, WatermarkGates) {
   const struct {
     uint16_t orientation;

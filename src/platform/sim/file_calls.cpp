@@ -1,5 +1,8 @@
-// File calls over the simulated machine's root folder.
+// File calls over the simulated machine's root folder. Each walks from the root's descriptor
+// and never follows a link.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -7,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/last_error.h"
+#include "platform/sim/file_walk.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/text_out.h"
 #include "platform/text_codec.h"
@@ -16,21 +20,6 @@
 namespace platform {
 
 namespace {
-
-DWORD ErrorFromErrno(int e) {
-  switch (e) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return ERROR_ACCESS_DENIED;
-    default:
-      return ERROR_INVALID_FUNCTION;
-  }
-}
 
 // Finds an existing entry of dir whose name equals part without case.
 std::string MatchEntry(const std::string& dir, const std::string& part) {
@@ -63,18 +52,72 @@ std::string HostPathUnder(const std::string& root, std::u16string_view path) {
   return host;
 }
 
+bool IsMachinePath(std::u16string_view path) {
+  if (path.size() < 3 || path[1] != u':' || (path[2] != u'\\' && path[2] != u'/')) return false;
+  const char16_t drive = FoldCase(path[0]);
+  if (drive < u'A' || drive > u'Z') return false;
+  for (size_t start = 3; start <= path.size();) {
+    size_t end = path.find_first_of(u"\\/", start);
+    if (end == std::u16string_view::npos) end = path.size();
+    if (path.substr(start, end - start) == u"..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 std::string HostPath(std::u16string_view windowsPath) {
   return HostPathUnder(sim::machine().FileRoot(), windowsPath);
 }
 
 FILE* OpenFile(std::u16string_view windowsPath, const char* mode) {
-  const std::string host = HostPath(windowsPath);
-  if (host.empty()) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+  const std::string_view m(mode ? mode : "");
+  if (m.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  FILE* f = std::fopen(host.c_str(), mode);
-  if (!f) SetLastError(ErrorFromErrno(errno));
+  const bool update = m.find('+') != std::string_view::npos;
+  int flags = O_NOFOLLOW | O_CLOEXEC;
+  switch (m[0]) {
+    case 'r':
+      flags |= update ? O_RDWR : O_RDONLY;
+      break;
+    case 'w':
+      flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+  }
+  sim::WalkedPath walked;
+  DWORD error = 0;
+  if (!sim::WalkToParent(windowsPath, false, &walked, &error)) {
+    SetLastError(error);
+    return nullptr;
+  }
+  if (walked.leaf().empty()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  const int fd = openat(walked.folder(), walked.leaf().c_str(), flags, 0600);
+  if (fd < 0) {
+    SetLastError(sim::FileErrorFromErrno(errno));
+    return nullptr;
+  }
+  // A folder opens read-only on the host; the platform refuses it as a file.
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, mode);
+  if (!f) {
+    SetLastError(sim::FileErrorFromErrno(errno));
+    close(fd);
+  }
   return f;
 }
 
@@ -101,10 +144,16 @@ bool ReadWholeFile(std::u16string_view windowsPath, std::string* bytes, size_t m
 }  // namespace platform
 
 DWORD GetFileAttributesW(LPCWSTR path) {
-  const std::string host = platform::HostPath(platform::View(path));
+  sim::WalkedPath walked;
+  DWORD error = 0;
+  if (!sim::WalkToParent(platform::View(path), false, &walked, &error)) {
+    SetLastError(error);
+    return INVALID_FILE_ATTRIBUTES;
+  }
   struct stat st {};
-  if (host.empty() || lstat(host.c_str(), &st) != 0) {
-    SetLastError(host.empty() ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
+  const char* name = walked.leaf().empty() ? "." : walked.leaf().c_str();
+  if (fstatat(walked.folder(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    SetLastError(sim::FileErrorFromErrno(errno));
     return INVALID_FILE_ATTRIBUTES;
   }
   if (S_ISLNK(st.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT;
@@ -112,22 +161,32 @@ DWORD GetFileAttributesW(LPCWSTR path) {
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
-  const std::string host = platform::HostPath(platform::View(path));
-  if (host.empty() || std::remove(host.c_str()) != 0) {
-    SetLastError(host.empty() ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
+  sim::WalkedPath walked;
+  DWORD error = 0;
+  if (!sim::WalkToParent(platform::View(path), false, &walked, &error)) {
+    SetLastError(error);
+    return FALSE;
+  }
+  if (walked.leaf().empty() || unlinkat(walked.folder(), walked.leaf().c_str(), 0) != 0) {
+    SetLastError(walked.leaf().empty() ? ERROR_ACCESS_DENIED : sim::FileErrorFromErrno(errno));
     return FALSE;
   }
   return TRUE;
 }
 
 BOOL CreateDirectoryW(LPCWSTR path, void*) {
-  const std::string host = platform::HostPath(platform::View(path));
-  if (host.empty()) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+  sim::WalkedPath walked;
+  DWORD error = 0;
+  if (!sim::WalkToParent(platform::View(path), false, &walked, &error)) {
+    SetLastError(error);
     return FALSE;
   }
-  if (mkdir(host.c_str(), 0755) != 0) {
-    SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : platform::ErrorFromErrno(errno));
+  if (walked.leaf().empty()) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  if (mkdirat(walked.folder(), walked.leaf().c_str(), 0700) != 0) {
+    SetLastError(sim::FileErrorFromErrno(errno));
     return FALSE;
   }
   return TRUE;

@@ -1,15 +1,21 @@
 #include "platform/sim/machine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/sim/engine_state.h"
+#include "platform/sim/file_walk.h"
+#include "platform/win_errors.h"
 
 namespace sim {
 
@@ -30,28 +36,100 @@ bool MachineAlive() {
 }
 
 Machine::Machine() {
-  const char* tmp = std::getenv("TMPDIR");
-  fileRoot_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvrend-sim-" + std::to_string(getpid());
   Reset();
   machineAlive = true;
 }
 
 Machine::~Machine() {
   machineAlive = false;
-  std::error_code ec;
-  std::filesystem::remove_all(fileRoot_, ec);
+  RemoveFileRoot();
 }
 
-void Machine::PutFile(std::u16string_view windowsPath, std::string_view bytes) {
+const std::string& Machine::FileRoot() const {
   auto guard = lock();
-  const std::string host = platform::HostPath(windowsPath);
-  if (host.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(host).parent_path(), ec);
-  if (FILE* f = std::fopen(host.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+  if (fileRootFd_ >= 0) return fileRoot_;
+  // A fresh owner-only folder each time: a path someone else made first is never taken over.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvrend-sim-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    fileRoot_.clear();
+    return fileRoot_;
   }
+  fileRootFd_ = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fileRootFd_ < 0) {
+    rmdir(pattern.c_str());
+    fileRoot_.clear();
+    return fileRoot_;
+  }
+  fileRoot_ = pattern;
+  if (pattern.size() < sizeof signalRoot_) {
+    std::memcpy(signalRoot_, pattern.data(), pattern.size());
+    signalRootLength_.store(pattern.size(), std::memory_order_release);
+  }
+  for (const auto& dir :
+       {WindowsDirectory(), TempDirectory(), DriverDirectory(), CommonDocumentsDirectory()}) {
+    // Walking to a name inside the folder makes every folder on the way.
+    WalkedPath walked;
+    DWORD error = 0;
+    WalkToParent(dir + u"\\-", true, &walked, &error);
+  }
+  return fileRoot_;
+}
+
+bool Machine::HasFileRoot() const {
+  auto guard = lock();
+  return fileRootFd_ >= 0;
+}
+
+int Machine::FileRootDescriptor() const {
+  auto guard = lock();
+  FileRoot();
+  return fileRootFd_;
+}
+
+void Machine::RemoveFileRoot() {
+  auto guard = lock();
+  if (fileRootFd_ < 0) return;
+  signalRootLength_.store(0, std::memory_order_release);
+  close(fileRootFd_);
+  fileRootFd_ = -1;
+  // The folder is ours alone (mode 0700), and remove_all removes links without following them.
+  std::error_code ec;
+  std::filesystem::remove_all(fileRoot_, ec);
+  fileRoot_.clear();
+}
+
+void Machine::RemoveFileRootOnSignal() {
+  for (int tries = 0; tries < 50; ++tries) {
+    if (mutex_.try_lock()) {
+      RemoveFileRoot();
+      return;  // the lock stays taken: the process is ending
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const size_t length = signalRootLength_.load(std::memory_order_acquire);
+  std::error_code ec;
+  if (length) std::filesystem::remove_all(std::string(signalRoot_, length), ec);
+}
+
+DWORD Machine::PutFile(std::u16string_view windowsPath, std::string_view bytes) {
+  auto guard = lock();
+  WalkedPath walked;
+  DWORD error = 0;
+  if (!WalkToParent(windowsPath, true, &walked, &error)) return error;
+  if (walked.leaf().empty()) return ERROR_ACCESS_DENIED;  // a drive is not a file
+  const int fd = openat(walked.folder(), walked.leaf().c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return FileErrorFromErrno(errno);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool closed = close(fd) == 0;
+  return done == bytes.size() && closed ? 0 : ERROR_INVALID_FUNCTION;
 }
 
 std::optional<std::string> Machine::FileBytes(std::u16string_view windowsPath) const {
@@ -87,12 +165,7 @@ void Machine::Reset() {
   outside_ = OutsideComponents{};
   user_ = UserState{};
   calls_.clear();
-  std::error_code ec;
-  std::filesystem::remove_all(fileRoot_, ec);
-  std::filesystem::create_directories(fileRoot_, ec);
-  for (const auto& dir :
-       {WindowsDirectory(), TempDirectory(), DriverDirectory(), CommonDocumentsDirectory()})
-    std::filesystem::create_directories(platform::HostPathUnder(fileRoot_, dir), ec);
+  RemoveFileRoot();
 }
 
 void Machine::SetModulePath(HMODULE module, std::u16string_view path) {

@@ -2,6 +2,7 @@
 // plug-in library and its host. Tests and the kvrend command set it up and read it back.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -129,17 +130,28 @@ class Machine {
   void SetAnsiEncoding(std::string name) { ansiEncoding_ = std::move(name); }
   const std::string& AnsiEncoding() const { return ansiEncoding_; }
 
-  // Files: Windows paths live below this host folder (made fresh by Reset, removed when the
-  // process ends). The standard folders exist after Reset.
-  const std::string& FileRoot() const { return fileRoot_; }
+  // Files: Windows paths live below this host folder, an owner-only folder made (never reused)
+  // the first time a file call needs it, with the standard folders in it; Reset and the end of
+  // the process remove it. Empty when it cannot be made. A command that touches no simulated
+  // file touches no disk.
+  const std::string& FileRoot() const;
+  bool HasFileRoot() const;
+  // The root folder's open descriptor (made as above); -1 when it cannot be made.
+  int FileRootDescriptor() const;
+  // Removes the root folder and everything in it now; the next file call makes a new one.
+  void RemoveFileRoot();
+  // The same from the thread that handles an ending signal: the machine's lock is taken and kept
+  // so no file call runs after it; when another thread holds it too long the folder goes anyway.
+  void RemoveFileRootOnSignal();
   std::u16string WindowsDirectory() const { return u"C:\\Windows"; }
   std::u16string TempDirectory() const { return u"C:\\Windows\\Temp\\"; }
   std::u16string DriverDirectory() const {
     return u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
   }
   std::u16string CommonDocumentsDirectory() const { return u"C:\\Users\\Public\\Documents"; }
-  // Writes a file at a Windows path, making its folders; for setting a machine up.
-  void PutFile(std::u16string_view windowsPath, std::string_view bytes);
+  // Writes a file at a Windows path, making its folders; for setting a machine up. 0, or the
+  // platform error code when it cannot be written (a part is a file or a link, too long, ...).
+  DWORD PutFile(std::u16string_view windowsPath, std::string_view bytes);
   // The bytes of a file, or nullopt when there is none.
   std::optional<std::string> FileBytes(std::u16string_view windowsPath) const;
 
@@ -197,7 +209,11 @@ class Machine {
   std::map<HMODULE, std::u16string> modulePaths_;
   DWORD processId_ = 0;
   DWORD nextThreadId_ = 0x1000;
-  std::string fileRoot_;
+  mutable std::string fileRoot_;
+  mutable int fileRootFd_ = -1;
+  // A copy of the root's path that the signal thread reads without the lock.
+  mutable char signalRoot_[4096] = {};
+  mutable std::atomic<size_t> signalRootLength_{0};
   std::string ansiEncoding_ = "CP1252";
   PlatformVersion version_;
   std::map<std::u16string, std::u16string, platform::CaseInsensitiveLess> environment_;

@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora under fuzz/corpus/NAME/ from the project's own data:
+the defaulted private record (made by the built kvrend), the same record under each older
+version's header, the example descriptions and the XML test fixtures.
+
+usage: scripts/make-fuzz-corpus.py BUILD_BIN_DIR"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+VERSIONS = [0x10014, 0x10015, 0x10016, 0x10017, 0x10018, 0x10019, 0x10020, 0x10022]
+STORED, WORKING = 0x56585549, 0x56584544
+
+
+def put(target, name, data):
+    folder = os.path.join(ROOT, "fuzz", "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def stored_of(working, version):
+    stream = zlib.compress(working, 6)
+    assert len(stream) <= 5084
+    return struct.pack("<III", 5096, STORED, version) + stream + bytes(5084 - len(stream))
+
+
+def main():
+    kvrend = os.path.join(sys.argv[1], "kvrend")
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "default.bin")
+        subprocess.run([kvrend, "devmode", "default", "-o", out], check=True)
+        subprocess.run([kvrend, "devmode", "decompress", out, "-o", out + ".w"], check=True)
+        stored = open(out, "rb").read()
+        working = open(out + ".w", "rb").read()
+    assert len(stored) == 5096 and len(working) == 14004
+
+    put("holder_fuzz", "default-stored", stored)
+    put("holder_fuzz", "default-working-section", working[:5096])
+    for i, version in enumerate(VERSIONS):
+        old = bytearray(working)
+        struct.pack_into("<I", old, 8, version)
+        old_stored = stored_of(bytes(old), version)
+        put("holder_fuzz", "v%05x-stored-odd" % version, old_stored + b"\0")
+        put("convert_fuzz", "v%05x" % version, bytes([i]) + bytes(old))
+        put("devmode_request_fuzz", "v%05x-convert" % version,
+            bytes([0x80 | (i << 1) | 1]) + bytes(old))
+    put("devmode_request_fuzz", "default-validate", b"\x00" + stored)
+    put("devmode_request_fuzz", "default-convert", b"\x01" + stored)
+    put("devmode_request_fuzz", "working-section", b"\x00" + working[:5096])
+
+    media = b"".join("Plain".encode("utf-16-le") + b"\0\0" + b"\x00" + struct.pack("<I", n)
+                     for n in (1, 2))
+    names = "Plain\0Bond\0\0".encode("utf-16-le")
+    put("upgrade_records_fuzz", "media", bytes([2, 128, 0]) + media + names)
+    trays = "Tray 1".encode("utf-16-le") + b"\0\0\x07" + struct.pack("<I", 260)
+    put("upgrade_records_fuzz", "trays", bytes([1, 200, 1]) + trays + "Tray 1\0\0".encode("utf-16-le"))
+
+    fixtures = os.path.join(ROOT, "tests", "fixtures", "xml")
+    for name in sorted(os.listdir(fixtures)):
+        put("xml_config_fuzz", name, open(os.path.join(fixtures, name), "rb").read())
+    examples = os.path.join(ROOT, "examples")
+    for name in sorted(os.listdir(examples)):
+        data = open(os.path.join(examples, name), "rb").read()
+        put("descriptions_fuzz", name, (b"\x00" if name.startswith("queue") else b"\x01") + data)
+
+
+if __name__ == "__main__":
+    main()

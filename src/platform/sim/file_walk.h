@@ -1,0 +1,41 @@
+// Resolving a Windows path on the simulated machine to a real folder and a name in it. The walk
+// starts at the machine's root folder descriptor and opens each part with O_NOFOLLOW, so a link
+// anywhere in the path is never followed out of the machine.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/win_types.h"
+
+namespace sim {
+
+// An open folder descriptor and the last part's name in it (matched without case when an entry
+// of that name exists; the given spelling otherwise). Empty leaf for a drive's own folder.
+class WalkedPath {
+ public:
+  WalkedPath() = default;
+  WalkedPath(const WalkedPath&) = delete;
+  WalkedPath& operator=(const WalkedPath&) = delete;
+  WalkedPath(WalkedPath&& other) noexcept;
+  ~WalkedPath();
+
+  int folder() const { return fd_; }
+  const std::string& leaf() const { return leaf_; }
+
+ private:
+  friend bool WalkToParent(std::u16string_view, bool, WalkedPath*, DWORD*);
+  int fd_ = -1;
+  std::string leaf_;
+};
+
+// Walks to the folder holding the last part of `windowsPath`. With `makeFolders` missing folders
+// are made (owner-only). False with *error (a platform error code) when the path is not absolute,
+// climbs out with "..", passes through a link or a file, a part is longer than 255 bytes or holds
+// a NUL, or a folder is missing.
+bool WalkToParent(std::u16string_view windowsPath, bool makeFolders, WalkedPath* out, DWORD* error);
+
+// The platform error code for an errno value of a file call.
+DWORD FileErrorFromErrno(int e);
+
+}  // namespace sim

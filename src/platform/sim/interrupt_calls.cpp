@@ -1,0 +1,73 @@
+// A thread that waits for the ending signals and cleans up before the process ends by them.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/interrupts.h"
+#include "platform/sim/machine.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex g_mutex;
+std::vector<std::string>& Registered() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+[[noreturn]] void CleanUpAndEnd(int signal) {
+  {
+    std::lock_guard<std::mutex> guard(g_mutex);
+    for (const auto& path : Registered()) unlink(path.c_str());
+  }
+  sim::machine().RemoveFileRootOnSignal();
+  ::signal(signal, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+}  // namespace
+
+void EndCleanlyOnSignals() {
+  ::signal(SIGPIPE, SIG_IGN);
+  const sigset_t set = EndingSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set] {
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    CleanUpAndEnd(signal);
+  }).detach();
+}
+
+void RemoveIfInterrupted(const std::string& hostPath) {
+  std::lock_guard<std::mutex> guard(g_mutex);
+  Registered().push_back(hostPath);
+}
+
+void KeepIfInterrupted(const std::string& hostPath) {
+  std::lock_guard<std::mutex> guard(g_mutex);
+  auto& paths = Registered();
+  paths.erase(std::remove(paths.begin(), paths.end(), hostPath), paths.end());
+}
+
+}  // namespace platform
