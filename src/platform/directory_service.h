@@ -2,11 +2,11 @@
 // opening an object by path, a user's group collection, its enumeration and the names.
 #pragma once
 
+#include "platform/bstr.h"
 #include "platform/com.h"
 #include "platform/win_errors.h"
 #include "platform/win_types.h"
 
-using BSTR = WCHAR*;
 using VARTYPE = WORD;
 inline constexpr VARTYPE VT_EMPTY = 0;
 inline constexpr VARTYPE VT_DISPATCH = 9;
@@ -24,9 +24,6 @@ struct VARIANT {
   };
 };
 
-// A length-prefixed wide string; null for null text or when out of memory.
-BSTR SysAllocString(const WCHAR* text);
-void SysFreeString(BSTR text);
 void VariantInit(VARIANT* v);
 // Releases what the variant holds and leaves it empty.
 HRESULT VariantClear(VARIANT* v);

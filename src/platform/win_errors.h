@@ -74,6 +74,5 @@ inline constexpr DWORD ERROR_INVALID_SID = 1337;
 inline constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
 
 // Files, pipes and processes.
-inline constexpr DWORD ERROR_FILE_EXISTS = 80;
 inline constexpr DWORD ERROR_DIRECTORY = 267;
 inline constexpr DWORD ERROR_WRITE_FAULT = 29;

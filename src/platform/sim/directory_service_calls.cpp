@@ -141,24 +141,6 @@ class User final : public RefCounted<IADsUser> {
 
 }  // namespace
 
-BSTR SysAllocString(const WCHAR* text) {
-  if (!text) return nullptr;
-  const size_t n = std::char_traits<char16_t>::length(text);
-  // The length in bytes sits before the text.
-  auto* block =
-      static_cast<BYTE*>(::operator new(sizeof(uint32_t) + (n + 1) * sizeof(WCHAR), std::nothrow));
-  if (!block) return nullptr;
-  const uint32_t bytes = static_cast<uint32_t>(n * sizeof(WCHAR));
-  std::memcpy(block, &bytes, sizeof bytes);
-  auto* out = reinterpret_cast<WCHAR*>(block + sizeof(uint32_t));
-  std::memcpy(out, text, (n + 1) * sizeof(WCHAR));
-  return out;
-}
-
-void SysFreeString(BSTR text) {
-  if (text) ::operator delete(reinterpret_cast<BYTE*>(text) - sizeof(uint32_t));
-}
-
 void VariantInit(VARIANT* v) {
   if (!v) return;
   std::memset(v, 0, sizeof *v);
