@@ -52,15 +52,37 @@ KVCore begin
   kvang 0 ne {kvang rotate} if
   kvsc 0 gt {kvsc dup scale} if
 } bd
-% Pages: begin (gsave, cell, device space) and end (grestore, then LH). Only the graphics
-% state is kept per page: what a page's setup defines (/sepnup 12 def) lasts for the next.
+% Pages: begin (cell, device space) and end (back to the sheet, then LH). No save and restore:
+% what a page defines (a plug-in's pattern, say) stays for the later pages.
 /kvbp {gsave kvcell mysetup concat} bd
 /kvep {grestore LH} bd
 % Text and fills in device space: size /Font kvsf; (text) x y kvtx; x y w h kvrf.
-/kvre {findfont dup length dict begin {1 index /FID ne {d} {pop pop} ifelse} forall
-  /Encoding ISOLatin1Encoding d currentdict end definefont pop} bd
-/kvsf {findfont exch /kvpx exch d [kvpx 0 0 kvpx neg 0 0] makefont setfont} bd
-/kvtx {moveto show} bd
+/kvre {findfont dup length 1 add dict begin {1 index /FID ne {d} {pop pop} ifelse} forall
+  /Encoding ISOLatin1Encoding d dup /FontName exch d currentdict end definefont pop} bd
+% Text is shown through S and its width and bold forms, and fonts are made through mFS into
+% Pscript_Windows_Font (this dictionary), so a plug-in may redefine them for a while.
+/Pscript_Windows_Font currentdict d
+/$ {roll} bd
+/: {gsave} bd
+/; {grestore} bd
+/-M {rmoveto} bd
+/sBdx 3 d
+/S {show} bd
+/xS {xshow} bd
+/yS {yshow} bd
+/zS {xyshow} bd
+/sB {1 copy 2 copy : sBdx 0 -M S ; : 0 sBdx -M S ; : sBdx sBdx -M S ; S} bd
+/xsB {2 copy 2 copy 2 copy : sBdx 0 -M xS ; : 0 sBdx -M xS ; : sBdx sBdx -M xS ; xS} bd
+/ysB {2 copy 2 copy 2 copy : sBdx 0 -M yS ; : 0 sBdx -M yS ; : sBdx sBdx -M yS ; yS} bd
+% bold? /name code /encoding reencode? /FontName mF: defines name as the font; the core's
+% fonts are Latin-1 already.
+/mF {findfont exch pop 3 1 roll pop pop d pop} bd
+% /name font matrix mFS
+/mFS {makefont Pscript_Windows_Font 3 1 $ put} bd
+% Every text call selects its font through mFS, as the platform's core does when a run starts.
+/kvfs {/KVPageFont kvpf findfont [kvpx 0 0 kvpx neg 0 0] mFS KVPageFont setfont} bd
+/kvsf {/kvpf exch d /kvpx exch d kvfs} bd
+/kvtx {kvfs moveto S} bd
 /kvrf {rectfill} bd
 /kvrgb {setrgbcolor} bd
 end

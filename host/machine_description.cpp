@@ -570,10 +570,9 @@ const std::vector<Field<sim::Account>>& AccountFields() {
 
 const std::vector<Field<sim::LocaleState>>& LocaleFields() {
   using L = sim::LocaleState;
-  static const std::vector<Field<L>> fields = {
-      F<&L::uiLanguage>("uiLanguage"),     F<&L::userLocale>("userLocale"),
-      F<&L::systemLocale>("systemLocale"), F<&L::shortDateOverride>("shortDateOverride"),
-      F<&L::timeZoneBias>("timeZoneBias"), F<&L::now>("now")};
+  static const std::vector<Field<L>> fields = {F<&L::uiLanguage>("uiLanguage"),
+                                               F<&L::userLocale>("userLocale"),
+                                               F<&L::systemLocale>("systemLocale")};
   return fields;
 }
 

@@ -76,12 +76,17 @@ TEST_F(PrivateEscapeTest, SizeRulesOfEveryPrivateEscape) {
     for (ULONG size : {c.exact - 1, c.exact, c.exact + 1}) {
       SCOPED_TRACE(testing::Message() << "escape " << c.escape << " size " << size);
       std::vector<BYTE> buffer(size, 0xA5);
-      std::vector<BYTE> none;
+      // The stored-job record is answered only for a job: its input holds the spooler job id.
+      std::vector<BYTE> none = c.escape == 3900 ? Escape32(7) : std::vector<BYTE>{};
       SetLastError(kSentinel);
       const ULONG answer =
           c.sizesInput ? Escape(c.escape, &buffer, &none) : Escape(c.escape, &none, &buffer);
       EXPECT_EQ(answer, size < c.exact ? c.shortAnswer : 1u);
-      EXPECT_EQ(GetLastError(), kSentinel);
+      // A refused call touches nothing, not even the last error; one that did its work may
+      // have read values that were not there.
+      if (size < c.exact) {
+        EXPECT_EQ(GetLastError(), kSentinel);
+      }
       if (size < c.exact && !c.sizesInput) {
         EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xA5), static_cast<long>(size));
       }

@@ -326,7 +326,8 @@ TEST(PjlHeader, NotificationRecordSeenInTheMachineAfterTheJob) {
                                              {"name", "KNVPNotifyEventSetting"},
                                              {"type", "REG_DWORD"},
                                              {"data", 1}});
-  const std::string file = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\vxmknvp.job";
+  // The driver directory itself, not its version folder.
+  const std::string file = "C:\\Windows\\System32\\spool\\drivers\\x64\\vxmknvp.job";
   machine["files"].push_back({{"path", file}, {"text", "[PC042-15]\r\nuser=old\r\n"}});
   Json job = Job();
   job["features"] = {{"VXJobAccounting", "VXJOBACCT_JOBACNT"}};

@@ -68,7 +68,7 @@ TEST_F(ProfileTest, WritesAddReplaceAndDelete) {
   EXPECT_FALSE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, u"j.ini"));  // flush only
   SetLastError(kSentinel);
   EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\NoSuchDir\\x.ini"));
-  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);  // the folder is missing
 }
 
 TEST_F(ProfileTest, PathsResolveWithoutCaseAndStayInsideTheMachine) {

@@ -24,10 +24,7 @@ class Converters {
   Converters() = default;
   Converters(const Converters&) = delete;
   Converters& operator=(const Converters&) = delete;
-  ~Converters() {
-    for (auto& [names, cd] : open_)
-      if (cd != kNoConverter) iconv_close(cd);
-  }
+  ~Converters();
   // A converter in its initial state, or kNoConverter when iconv knows no such pair.
   iconv_t Get(const char* from, const char* to) {
     auto [it, added] = open_.try_emplace({from, to}, kNoConverter);
@@ -40,12 +37,45 @@ class Converters {
   std::map<std::pair<std::string, std::string>, iconv_t> open_;
 };
 
+// Set once the thread's converters are gone (at thread or process end, where modules that
+// unload late may still convert text): later conversions open a converter of their own.
+thread_local bool convertersGone = false;
+
+Converters::~Converters() {
+  convertersGone = true;
+  for (auto& [names, cd] : open_)
+    if (cd != kNoConverter) iconv_close(cd);
+}
+
+// A converter for one conversion: the thread's shared one, or its own once those are gone.
+class ConverterFor {
+ public:
+  ConverterFor(const char* from, const char* to) {
+    if (!convertersGone) {
+      thread_local Converters converters;
+      cd_ = converters.Get(from, to);
+    } else {
+      cd_ = own_ = iconv_open(to, from);
+    }
+  }
+  ~ConverterFor() {
+    if (own_ != kNoConverter) iconv_close(own_);
+  }
+  ConverterFor(const ConverterFor&) = delete;
+  ConverterFor& operator=(const ConverterFor&) = delete;
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_ = kNoConverter;
+  iconv_t own_ = kNoConverter;
+};
+
 // Runs iconv over the whole input, replacing what cannot be converted one unit at a time.
 std::string Convert(const char* from, const char* to, const char* in, size_t inSize,
                     std::string_view replacement, size_t unit) {
   if (inSize == 0) return std::string();
-  thread_local Converters converters;
-  iconv_t cd = converters.Get(from, to);
+  const ConverterFor converter(from, to);
+  iconv_t cd = converter.get();
   if (cd == kNoConverter) return std::string();
   std::string out;
   std::vector<char> chunk(4096);
