@@ -54,9 +54,10 @@ class ConverterFor {
     if (!convertersGone) {
       thread_local Converters converters;
       cd_ = converters.Get(from, to);
-    } else {
-      cd_ = own_ = iconv_open(to, from);
     }
+    // Once they are gone the process is ending and iconv may be torn down: no converter.
+    (void)from;
+    (void)to;
   }
   ~ConverterFor() {
     if (own_ != kNoConverter) iconv_close(own_);
@@ -74,6 +75,17 @@ class ConverterFor {
 std::string Convert(const char* from, const char* to, const char* in, size_t inSize,
                     std::string_view replacement, size_t unit) {
   if (inSize == 0) return std::string();
+  if (convertersGone) {
+    // Plain ASCII from UTF-16 still converts while the process ends; anything else is lost.
+    if (std::strcmp(from, "UTF-16LE") != 0 || unit != 2) return std::string();
+    std::string out;
+    for (size_t i = 0; i + 1 < inSize; i += 2) {
+      const unsigned c = static_cast<unsigned char>(in[i]) | static_cast<unsigned char>(in[i + 1])
+                                                                 << 8;
+      out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    }
+    return out;
+  }
   const ConverterFor converter(from, to);
   iconv_t cd = converter.get();
   if (cd == kNoConverter) return std::string();
