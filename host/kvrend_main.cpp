@@ -111,5 +111,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   platform::EndCleanlyOnSignals();
-  return Finished(Run(argc, argv));
+  const int status = Finished(Run(argc, argv));
+  platform::StopEndingCleanlyOnSignals();
+  return status;
 }

@@ -10,6 +10,8 @@ namespace platform {
 // SIGPIPE is ignored, so a write to a closed pipe fails like any other write. Call it before
 // any thread starts (the signals are blocked in every thread but one that waits for them).
 void EndCleanlyOnSignals();
+// At a normal end: the waiting thread ends (the signals stay blocked).
+void StopEndingCleanlyOnSignals();
 
 // A host file (an output being written) to remove if the process is interrupted; Keep undoes it
 // once the file has its final name.

@@ -83,8 +83,11 @@ TEST_F(CommandOutputsTest, DevmodeOutputIsWholeOrThePreviousFileStays) {
 }
 
 TEST_F(CommandOutputsTest, AClosedPipeEndsTheCommandWithNothingLeft) {
-  // The default machine's driver files are read during the job, so its folder is made.
-  const CommandRun run = Run("sh -c '" + kKvrend + " print --annotate; echo $? >status' | head -1");
+  // The default machine's driver files are read during the job, so its folder is made. The
+  // annotation of many pages outlasts the pipe's buffer, so the reader is gone before it ends.
+  std::ofstream(Path("pages.json")) << R"({"pages": [{"lines": ["x"]}], "pageCount": 2000})";
+  const CommandRun run =
+      Run("sh -c '" + kKvrend + " print --job pages.json --annotate; echo $? >status' | head -1");
   EXPECT_EQ(run.out.rfind("@0 +", 0), 0u) << run.out;
   EXPECT_EQ(Read("status"), "1\n");
   EXPECT_TRUE(NothingLeftInTmp());

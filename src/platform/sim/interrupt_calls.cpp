@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,6 +17,13 @@ namespace platform {
 namespace {
 
 std::mutex g_mutex;
+// The waiting thread; never destroyed, so a process that ends without stopping it is not ended
+// by a joinable thread's destructor.
+std::thread* g_waiter = nullptr;
+std::atomic<bool> g_stopping{false};
+// Sent to the waiter only to end it at a normal end, so no extra thread outlives main (leak
+// checkers stop every thread at exit).
+constexpr int kStopSignal = SIGUSR2;
 std::vector<std::string>& Registered() {
   static std::vector<std::string> paths;
   return paths;
@@ -27,6 +35,7 @@ sigset_t EndingSignals() {
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGHUP);
+  sigaddset(&set, kStopSignal);
   return set;
 }
 
@@ -51,12 +60,23 @@ void EndCleanlyOnSignals() {
   ::signal(SIGPIPE, SIG_IGN);
   const sigset_t set = EndingSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([set] {
-    int signal = 0;
-    while (sigwait(&set, &signal) != 0) {
+  g_waiter = new std::thread([set] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&set, &signal) != 0) continue;
+      if (signal != kStopSignal) CleanUpAndEnd(signal);
+      if (g_stopping) return;
     }
-    CleanUpAndEnd(signal);
-  }).detach();
+  });
+}
+
+void StopEndingCleanlyOnSignals() {
+  if (!g_waiter) return;
+  g_stopping = true;
+  pthread_kill(g_waiter->native_handle(), kStopSignal);
+  g_waiter->join();
+  delete g_waiter;
+  g_waiter = nullptr;
 }
 
 void RemoveIfInterrupted(const std::string& hostPath) {
