@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #ifdef KVREND_HAVE_LIBDEFLATE
 #include <libdeflate.h>
@@ -16,36 +18,73 @@ namespace {
 constexpr int kDeflateLevel = 6;
 
 #ifdef KVREND_HAVE_LIBDEFLATE
-// One compressor and one decompressor per thread: they are not safe to share, and making
-// them costs more than a record's whole round trip.
-struct Codecs {
-  libdeflate_compressor* compressor = nullptr;
-  libdeflate_decompressor* decompressor = nullptr;
-  Codecs() = default;
-  Codecs(const Codecs&) = delete;
-  Codecs& operator=(const Codecs&) = delete;
-  ~Codecs() {
-    if (compressor) libdeflate_free_compressor(compressor);
-    if (decompressor) libdeflate_free_decompressor(decompressor);
+// Codecs are kept for reuse: making one costs more than a record's whole round trip, and one
+// must not be used by two threads at once. A pool shared by the threads rather than a
+// thread-local cache: a thread-local object with a destructor in a library that is loaded and
+// unloaded at run time breaks the leak checker's walk over the threads at process end.
+template <typename Codec>
+class CodecPool {
+ public:
+  using Make = Codec* (*)();
+  using Free = void (*)(Codec*);
+  CodecPool(Make make, Free free) : make_(make), free_(free) {}
+  CodecPool(const CodecPool&) = delete;
+  CodecPool& operator=(const CodecPool&) = delete;
+  ~CodecPool() {
+    for (Codec* c : idle_) free_(c);
   }
+
+  Codec* Take() {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (!idle_.empty()) {
+        Codec* c = idle_.back();
+        idle_.pop_back();
+        return c;
+      }
+    }
+    return make_();
+  }
+
+  void Give(Codec* c) {
+    if (!c) return;
+    std::lock_guard<std::mutex> guard(mutex_);
+    idle_.push_back(c);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Codec*> idle_;
+  Make make_;
+  Free free_;
 };
 
-Codecs& ThreadCodecs() {
-  thread_local Codecs codecs;
-  return codecs;
+CodecPool<libdeflate_compressor>& Compressors() {
+  static CodecPool<libdeflate_compressor> pool(
+      [] { return libdeflate_alloc_compressor(kDeflateLevel); }, libdeflate_free_compressor);
+  return pool;
 }
 
-libdeflate_compressor* Compressor() {
-  Codecs& c = ThreadCodecs();
-  if (!c.compressor) c.compressor = libdeflate_alloc_compressor(kDeflateLevel);
-  return c.compressor;
+CodecPool<libdeflate_decompressor>& Decompressors() {
+  static CodecPool<libdeflate_decompressor> pool(libdeflate_alloc_decompressor,
+                                                 libdeflate_free_decompressor);
+  return pool;
 }
 
-libdeflate_decompressor* Decompressor() {
-  Codecs& c = ThreadCodecs();
-  if (!c.decompressor) c.decompressor = libdeflate_alloc_decompressor();
-  return c.decompressor;
-}
+// A codec taken from its pool for one call and given back after it.
+template <typename Codec>
+class Lease {
+ public:
+  explicit Lease(CodecPool<Codec>& pool) : pool_(pool), codec_(pool.Take()) {}
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  ~Lease() { pool_.Give(codec_); }
+  Codec* get() const { return codec_; }
+
+ private:
+  CodecPool<Codec>& pool_;
+  Codec* codec_;
+};
 #endif
 
 bool ZlibDeflate(const BYTE* in, std::size_t size, BYTE* out, std::size_t capacity) {
@@ -68,7 +107,8 @@ InflateResult ZlibInflate(const BYTE* in, std::size_t size, BYTE* out, std::size
 
 bool DeflateStream(const BYTE* in, std::size_t size, BYTE* out, std::size_t capacity) {
 #ifdef KVREND_HAVE_LIBDEFLATE
-  if (libdeflate_compressor* c = Compressor()) {
+  const Lease<libdeflate_compressor> lease(Compressors());
+  if (libdeflate_compressor* c = lease.get()) {
     const std::size_t n = libdeflate_zlib_compress(c, in, size, out, capacity);
     if (n != 0) {
       std::memset(out + n, 0, capacity - n);
@@ -86,7 +126,8 @@ InflateResult InflateStream(const BYTE* in, std::size_t size, BYTE* out, std::si
   std::size_t n = 0;
   InflateResult result = InflateResult::Damaged;
 #ifdef KVREND_HAVE_LIBDEFLATE
-  if (libdeflate_decompressor* d = Decompressor()) {
+  const Lease<libdeflate_decompressor> lease(Decompressors());
+  if (libdeflate_decompressor* d = lease.get()) {
     std::size_t consumed = 0;
     switch (libdeflate_zlib_decompress_ex(d, in, size, out, capacity, &consumed, &n)) {
       case LIBDEFLATE_SUCCESS:
