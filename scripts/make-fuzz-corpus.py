@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' seed corpora under fuzz/corpus/NAME/ from the project's own data:
 the defaulted private record (made by the built kvrend), the same record under each older
-version's header, the example descriptions and the XML test fixtures.
+version's header, the example descriptions, the XML test fixtures, job texts as the spooler
+hands them over and runs of private escape calls.
 
 usage: scripts/make-fuzz-corpus.py BUILD_BIN_DIR"""
 import os
@@ -67,6 +68,58 @@ def main():
     for name in sorted(os.listdir(examples)):
         data = open(os.path.join(examples, name), "rb").read()
         put("descriptions_fuzz", name, (b"\x00" if name.startswith("queue") else b"\x01") + data)
+    job_text_seeds()
+    escape_seeds()
+
+
+def utf16(text):
+    return text.encode("utf-16-le")
+
+
+def job_text_seeds():
+    """Encoding choice, limit and flags, then parameters, document, user and settings user
+    name as UTF-16LE split by the unit 0xFFFF."""
+    cases = [
+        ("word-document", 1, 0x81, ["/p=1234 /j=ABCDEF", "Microsoft Word - C:\\Users\\jane\\Q3.docx",
+                                   "jane", 'Jane "J" Doe']),
+        ("dialog-marker", 3, 0x79, ["/d= MDDisplayed/p= 42", "Report", "", ""]),
+        ("unicode", 6, 0xF8, ["/p=99999999999", "R\u00e9sum\u00e9 \u65e5\u672c\u8a9e.pdf",
+                              "Jos\u00e9", "\u00dcSER\u0001"]),
+        ("no-pin", 2, 0x42, ["/j=key", "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o", "\u0000", "u\u0000v"]),
+    ]
+    for name, choice, flags, fields in cases:
+        put("job_text_fuzz", name,
+            bytes([choice, flags]) + b"\xff\xff".join(utf16(f) for f in fields))
+
+
+def escape_call(index, out_size, data=b""):
+    return struct.pack("<BHH", index, out_size, len(data)) + data
+
+
+def escape_seeds():
+    """A settings byte, then calls: escape choice (index into 3880-3885, 3900, 3903, the
+    support query, an escape for the core), output size, input size, input."""
+    watermark = bytearray(500)
+    for at, value in ((0, 111), (8, 333), (20, 9), (32, 1), (44, 1), (52, 5), (56, 61),
+                      (68, 64), (76, 0x70)):
+        struct.pack_into("<I", watermark, at, value)
+    duplex = bytearray(64)
+    struct.pack_into("<I", duplex, 28, 1)
+    seeds = {
+        "job-settings": b"\x00" + escape_call(0, 11640),
+        "geometry-short": b"\x00" + escape_call(1, 23) + escape_call(1, 24),
+        "manual-duplex": b"\x04" + escape_call(2, 0, bytes(duplex[:60])) +
+                         escape_call(2, 0, bytes(duplex)),
+        "watermark-request": b"\x20" + escape_call(3, 0, bytes(watermark)),
+        "text-capture": b"\x00" + escape_call(4, 0) + escape_call(5, 0),
+        "stored-job": b"\x08" + escape_call(6, 1696, struct.pack("<I", 17)),
+        "suppress-output": b"\x00" + escape_call(7, 0) + escape_call(0, 11640),
+        "support-query": b"\x11" + b"".join(escape_call(8, 0, struct.pack("<I", n))
+                                              for n in (38, 4096, 3880, 19)) +
+                         escape_call(8, 0, b"\x26\x00") + escape_call(9, 16, b"abc"),
+    }
+    for name, data in seeds.items():
+        put("escape_fuzz", name, data)
 
 
 if __name__ == "__main__":
