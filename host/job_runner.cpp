@@ -556,6 +556,14 @@ bool JobRun::MakeStoredSection() {
                 LastErrorText(GetLastError()));
   result_->storedSectionFrom = "DevMode DEFAULT";
   if (job_.privateFields.is_null()) return true;
+  // An application's document properties merge the record once before its settings are
+  // chosen; that fills the record's copy of the public DEVMODE, from which the next merge
+  // takes the grey-level choice.
+  std::vector<BYTE> defaults(stored_);
+  p.pOEMDMIn = defaults.data();
+  if (const HRESULT first = core_.plugin()->DevMode(OEMDM_VALIDATE, &p); FAILED(first))
+    return Fail("DevMode VALIDATE failed: HRESULT " + HexText(first) + ", last error " +
+                LastErrorText(GetLastError()));
   kv::devmode::DevModeZLIB holder;
   bool ok = false;
   size_t length = 0;
@@ -573,7 +581,8 @@ bool JobRun::MakeStoredSection() {
   if (FAILED(hr))
     return Fail("DevMode VALIDATE failed: HRESULT " + HexText(hr) + ", last error " +
                 LastErrorText(GetLastError()));
-  result_->storedSectionFrom = "DevMode DEFAULT, the job's fields, DevMode VALIDATE";
+  result_->storedSectionFrom =
+      "DevMode DEFAULT, DevMode VALIDATE, the job's fields, DevMode VALIDATE";
   return true;
 }
 

@@ -257,7 +257,9 @@ TEST(PrintJob, StoredSectionComesFromThePluginsDefault) {
   } cases[] = {
       {"{}", "stored private section: DevMode DEFAULT\n", false},
       {R"({"private": {"pagesPerSheetIndex": 2}})",
-       "stored private section: DevMode DEFAULT, the job's fields, DevMode VALIDATE\n", true},
+       "stored private section: DevMode DEFAULT, DevMode VALIDATE, the job's fields, DevMode "
+       "VALIDATE\n",
+       true},
   };
   for (const auto& c : cases) {
     const std::string job = WriteFile("section.json", c.job);
