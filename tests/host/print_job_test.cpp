@@ -164,6 +164,8 @@ TEST(JobDescription, ErrorsNameTheJsonPath) {
       {R"({"pages": [{"lines": ["a"]}, {"lines": [1]}]})",
        "$.pages[1].lines[0]: expected a string"},
       {R"({"pages": [{"text": []}]})", "$.pages[0].text: unknown key"},
+      {R"({"pages": [{"escapes": [{"escape": 3885, "afterWatermarkGlyphs": -1}]}]})",
+       "$.pages[0].escapes[0].afterWatermarkGlyphs: expected a number from 0"},
       {R"({"datatype": "PCL"})", "$.datatype: expected \"RAW\" or \"EMF\""},
       {R"({"jobId": -1})", "$.jobId: expected a number from 1 to"},
       {R"({"features": {"Duplex": 2}})", "$.features.Duplex: expected a string"},
