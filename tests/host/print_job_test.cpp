@@ -214,6 +214,18 @@ TEST(PrintJob, CoreDrivesTheSequenceInThePlatformsOrder) {
   EXPECT_EQ(gs.out, "");
 }
 
+// "-o -" is standard output, not a file named "-".
+TEST(PrintJob, DashIsStandardOutput) {
+  const std::string dir = TempPath("dash");
+  ASSERT_EQ(Shell("mkdir -p " + dir).status, 0);
+  const CommandRun run = Shell("cd " + dir + " && " + kKvrend + " print -o - > stream.prn");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string s = ReadFile(dir + "/stream.prn");
+  EXPECT_EQ(s.rfind("\x1B%-12345X", 0), 0u);
+  EXPECT_NE(s.find("%%EOF\r\n"), std::string::npos);
+  EXPECT_NE(Shell("test -e " + dir + "/-").status, 0);
+}
+
 // The default job through kvrend01 itself: whatever the plug-in puts in front is a PJL job
 // header, the document is the core's with one page comment per page, and it renders.
 TEST(PrintJob, DefaultJobEndToEndThroughThePlugin) {
