@@ -84,11 +84,15 @@ class JobBench {
     return record;
   }
 
-  // Releases the record; false when any record block is still held afterwards.
+  // Releases the record; false when any record block is still held afterwards. The machine's
+  // logs of calls are emptied too: kept over a whole run they grow without end.
   bool Disable() {
     kv::DisablePerJobRecord(&devobj_);
     services_.stream().clear();
     Spooled().clear();
+    sim::machine().Resources().calls.clear();
+    sim::machine().Spooler().capsCalls.clear();
+    sim::machine().DebugOutput().clear();
     return kv::LiveBlocks(kv::AllocKind::Record) == 0;
   }
 
