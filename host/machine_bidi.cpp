@@ -174,6 +174,11 @@ bool LoadBidiOutsideKey(const std::string& key, const Json& item, const OutsideF
 }
 
 void ShowBidiOutside(Json* out) {
+  if (const auto discovery = sim::InstalledNetworkDiscovery()) {
+    Json shown = {{"found", discovery->found}};
+    if (!discovery->address.empty()) shown["address"] = platform::Utf8(discovery->address);
+    (*out)["networkDiscovery"] = shown;
+  }
   if (const auto query = sim::InstalledDeviceQuery()) {
     auto guard = sim::machine().lock();
     Json answers = Json::array();

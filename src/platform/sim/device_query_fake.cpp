@@ -20,8 +20,9 @@ std::mutex& StateMutex() {
   static std::mutex m;
   return m;
 }
-std::shared_ptr<DeviceQueryFake>& Installed() {
-  static std::shared_ptr<DeviceQueryFake> state;
+// Held by the installed components, so it is gone once the machine is reset.
+std::weak_ptr<DeviceQueryFake>& Installed() {
+  static std::weak_ptr<DeviceQueryFake> state;
   return state;
 }
 
@@ -241,7 +242,7 @@ std::shared_ptr<DeviceQueryFake> InstallDeviceQuery(DeviceQueryFake config) {
 
 std::shared_ptr<DeviceQueryFake> InstalledDeviceQuery() {
   std::lock_guard guard(StateMutex());
-  return Installed();
+  return Installed().lock();
 }
 
 DeviceAnswer DeviceText(std::string_view text, BYTE type) {

@@ -40,7 +40,8 @@ struct DeviceQueryFake {
 };
 
 // Installs the components under their class ids (each only when configured); the returned
-// state stays shared with them and is what InstalledDeviceQuery answers afterwards.
+// state stays shared with them and is what InstalledDeviceQuery answers while they are
+// installed (null after the machine's reset).
 std::shared_ptr<DeviceQueryFake> InstallDeviceQuery(DeviceQueryFake config = {});
 std::shared_ptr<DeviceQueryFake> InstalledDeviceQuery();
 

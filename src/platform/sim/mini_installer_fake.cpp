@@ -18,6 +18,10 @@ std::shared_ptr<MiniInstallerFake>& State() {
   static std::shared_ptr<MiniInstallerFake> state;
   return state;
 }
+std::u16string& StatePath() {
+  static std::u16string path;
+  return path;
+}
 
 DWORD Called(const char* entry, DWORD printer, DWORD second, DWORD third, bool initialize) {
   std::lock_guard guard(StateMutex());
@@ -55,12 +59,21 @@ std::shared_ptr<MiniInstallerFake> InstallMiniInstaller(std::u16string_view path
   }
   std::lock_guard guard(StateMutex());
   State() = state;
+  StatePath() = std::u16string(path);
   return state;
 }
 
 std::shared_ptr<MiniInstallerFake> InstalledMiniInstaller() {
-  std::lock_guard guard(StateMutex());
-  return State();
+  std::shared_ptr<MiniInstallerFake> state;
+  std::u16string path;
+  {
+    std::lock_guard guard(StateMutex());
+    state = State();
+    path = StatePath();
+  }
+  if (!state) return nullptr;
+  auto guard = machine().lock();
+  return machine().Resources().codeModules.contains(path) ? state : nullptr;
 }
 
 }  // namespace sim

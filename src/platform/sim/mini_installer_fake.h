@@ -25,7 +25,8 @@ struct MiniInstallerFake {
 };
 
 // Registers the module at `path`; the returned state stays shared with it and is what
-// InstalledMiniInstaller answers afterwards. Installing again replaces the earlier state.
+// InstalledMiniInstaller answers while the module is registered (null after the machine's
+// reset). Installing again replaces the earlier state.
 std::shared_ptr<MiniInstallerFake> InstallMiniInstaller(std::u16string_view path,
                                                         MiniInstallerFake config = {});
 std::shared_ptr<MiniInstallerFake> InstalledMiniInstaller();
