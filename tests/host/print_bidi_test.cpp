@@ -73,6 +73,17 @@ TEST(PrintBidi, SerialNumberFromTheDeviceReachesTheUsageRecordInBothForms) {
   }
 }
 
+TEST(PrintBidi, ANamedSerialNumberModuleIsAskedInsteadOfTheDevice) {
+  nlohmann::json machine = BidiMachine({{"type", 4}, {"text", "ABC"}}, 3);
+  machine["features"]["VXPCompositeUSBGetSerialNumber"] = "VXSN.DLL_GetSerial";
+  machine["outside"]["serialNumberModule"] = {
+      {"file", "VXSN.DLL"}, {"function", "GetSerial"}, {"answer", "SN42"}};
+  const nlohmann::json shown = RunJob(machine, "module");
+  ASSERT_TRUE(shown.is_object());
+  EXPECT_EQ(shown["outside"]["usageCalls"][0], "SetItemText 0 SN42#UnknownModel");
+  EXPECT_FALSE(shown["outside"].contains("deviceQueryCalls"));
+}
+
 TEST(PrintBidi, WithoutTheDeviceTheRecordKeepsItsDefault) {
   nlohmann::json machine = BidiMachine({{"type", 4}, {"text", "ABC"}}, 1);
   machine["outside"].erase("deviceQuery");
