@@ -59,6 +59,9 @@ bool CTandorBidiSettingsHelper::ListDependentFiles(std::vector<CTandorString>* f
     const std::u16string_view file = StringIn(block, item);
     if (file.empty()) break;
     files->emplace_back(file);
+    // A list that runs to the end of the block without its closing terminator ends here.
+    const auto* end = reinterpret_cast<const WCHAR*>(block.data() + block.size());
+    if (end - (item + file.size()) < 2) break;
     item += file.size() + 1;
   }
   return true;
