@@ -335,10 +335,15 @@ TEST(CupsFilter, RunsAsCupsRunsIt) {
   const std::string messages = ReadFile(err);
   ASSERT_EQ(run.status, 0) << messages;
   const std::string stream = ReadFile(out);
-  // The job stream: the plug-in's PJL header (when it writes one), then the PostScript.
+  // The job stream: the plug-in's PJL header, every line a PJL command, then the PostScript.
+  ASSERT_EQ(stream.compare(0, kUel.size(), kUel), 0) << stream.substr(0, 80);
+  const std::string enter = "@PJL ENTER LANGUAGE=POSTSCRIPT\n";
   const size_t ps = stream.find("%!PS-Adobe-3.0");
   ASSERT_NE(ps, std::string::npos);
-  EXPECT_TRUE(ps == 0 || stream.compare(0, kUel.size(), kUel) == 0);
+  ASSERT_GE(ps, kUel.size() + enter.size());
+  EXPECT_EQ(stream.compare(ps - enter.size(), enter.size(), enter), 0);
+  for (size_t line = kUel.size(); line < ps; line = stream.find('\n', line) + 1)
+    EXPECT_EQ(stream.compare(line, 5, "@PJL "), 0) << stream.substr(line, 40);
   EXPECT_NE(stream.find("%%Title: (Budget 2027)"), std::string::npos);
   EXPECT_NE(stream.find("%%For: (alice)"), std::string::npos);
   EXPECT_NE(stream.find("<</Duplex true"), std::string::npos);

@@ -66,14 +66,47 @@ const std::string& Machine::FileRoot() const {
     std::memcpy(signalRoot_, pattern.data(), pattern.size());
     signalRootLength_.store(pattern.size(), std::memory_order_release);
   }
-  for (const auto& dir :
-       {WindowsDirectory(), TempDirectory(), DriverDirectory(), CommonDocumentsDirectory()}) {
+  for (const auto& dir : StandardFolders()) {
     // Walking to a name inside the folder makes every folder on the way.
     WalkedPath walked;
     DWORD error = 0;
     WalkToParent(dir + u"\\-", true, &walked, &error);
   }
+  // The files kept in memory so far move to the folder; one that cannot be written leaves no
+  // folder, so the next file call tries again and nothing is lost.
+  bool laidOut = true;
+  memoryFiles_.ForEachFile([&](const std::u16string& path, const std::string& bytes) {
+    if (laidOut) laidOut = WriteUnderRoot(path, bytes) == 0;
+  });
+  if (!laidOut) {
+    DropFileRoot();
+    return fileRoot_;
+  }
+  memoryFiles_.Clear(StandardFolders());
   return fileRoot_;
+}
+
+std::vector<std::u16string> Machine::StandardFolders() const {
+  return {WindowsDirectory(), TempDirectory(), DriverDirectory(), CommonDocumentsDirectory()};
+}
+
+bool Machine::FindInMemory(std::u16string_view windowsPath, MemoryFiles::Entry* entry,
+                           std::string* bytes) const {
+  auto guard = lock();
+  if (fileRootFd_ >= 0) return false;
+  *entry = memoryFiles_.Find(windowsPath, bytes);
+  return true;
+}
+
+bool Machine::HasFilesInMemory() const {
+  auto guard = lock();
+  return fileRootFd_ < 0 && memoryFiles_.HasFiles();
+}
+
+void Machine::ForEachFileInMemory(
+    const std::function<void(const std::u16string& path, const std::string& bytes)>& visit) const {
+  auto guard = lock();
+  if (fileRootFd_ < 0) memoryFiles_.ForEachFile(visit);
 }
 
 bool Machine::HasFileRoot() const {
@@ -88,6 +121,10 @@ int Machine::FileRootDescriptor() const {
 }
 
 void Machine::RemoveFileRoot() {
+  DropFileRoot();
+}
+
+void Machine::DropFileRoot() const {
   auto guard = lock();
   if (fileRootFd_ < 0) return;
   signalRootLength_.store(0, std::memory_order_release);
@@ -114,6 +151,11 @@ void Machine::RemoveFileRootOnSignal() {
 
 DWORD Machine::PutFile(std::u16string_view windowsPath, std::string_view bytes) {
   auto guard = lock();
+  if (fileRootFd_ < 0) return memoryFiles_.Put(windowsPath, bytes);
+  return WriteUnderRoot(windowsPath, bytes);
+}
+
+DWORD Machine::WriteUnderRoot(std::u16string_view windowsPath, std::string_view bytes) const {
   WalkedPath walked;
   DWORD error = 0;
   if (!WalkToParent(windowsPath, true, &walked, &error)) return error;
@@ -166,6 +208,7 @@ void Machine::Reset() {
   user_ = UserState{};
   calls_.clear();
   RemoveFileRoot();
+  memoryFiles_.Clear(StandardFolders());
 }
 
 void Machine::SetModulePath(HMODULE module, std::u16string_view path) {
