@@ -187,6 +187,7 @@ void Machine::Reset() {
     hive = std::make_shared<RegistryKey>();
   }
   printers_.clear();
+  ++printersVersion_;
   Engine().Reset();
   keyHandles_.clear();
   printerHandles_.clear();
@@ -290,6 +291,7 @@ void Machine::AddPrinter(const PrinterConfig& config) {
   auto printer = std::make_unique<Printer>();
   printer->config = config;
   printers_[config.name] = std::move(printer);
+  ++printersVersion_;
 }
 
 bool Machine::HasPrinter(std::u16string_view name) const {
@@ -300,6 +302,15 @@ bool Machine::HasPrinter(std::u16string_view name) const {
 Printer* Machine::FindPrinter(std::u16string_view name) {
   auto it = printers_.find(name);
   return it == printers_.end() ? nullptr : it->second.get();
+}
+
+Printer* Machine::PrinterOf(PrinterHandle* handle) {
+  // Every write of a job asks, and a lookup without case is what a write cost most.
+  if (handle->printersVersion != printersVersion_) {
+    handle->printer = FindPrinter(handle->printerName);
+    handle->printersVersion = printersVersion_;
+  }
+  return handle->printer;
 }
 
 void Machine::SetPrinterValue(std::u16string_view printer, std::u16string_view key,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,6 +74,9 @@ struct KeyHandle {
 struct PrinterHandle {
   std::u16string printerName;
   DWORD access = 0;
+  // The printer found for the name, while the machine's printers are as they were then.
+  Printer* printer = nullptr;
+  std::uint64_t printersVersion = 0;
 };
 
 class Machine {
@@ -187,6 +191,8 @@ class Machine {
   KeyPtr ResolveKey(HKEY handle, DWORD* error) const;
   bool CloseKeyHandle(HKEY handle);
   Printer* FindPrinter(std::u16string_view name);
+  // The printer of an open handle, found by name once while the printers stay as they are.
+  Printer* PrinterOf(PrinterHandle* handle);
   HANDLE NewPrinterHandle(std::u16string_view name, DWORD access);
   PrinterHandle* ResolvePrinterHandle(HANDLE handle);
   bool ClosePrinterHandle(HANDLE handle);
@@ -218,6 +224,7 @@ class Machine {
   mutable std::recursive_mutex mutex_;
   KeyPtr hives_[4];
   std::map<std::u16string, std::unique_ptr<Printer>, platform::CaseInsensitiveLess> printers_;
+  std::uint64_t printersVersion_ = 1;  // changes whenever a printer is added or removed
   std::map<HKEY, std::unique_ptr<KeyHandle>> keyHandles_;
   std::map<HANDLE, std::unique_ptr<PrinterHandle>> printerHandles_;
   std::u16string processImage_;
