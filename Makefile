@@ -63,6 +63,7 @@ run: build
 bench: build
 	@$(BUILD)/bin/kvrend_bench
 	@bench/document_bench.py $(BUILD)
+	@bench/watermark_bench.py $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) out

@@ -163,15 +163,15 @@ std::vector<BYTE> HexBytes(const Node& node, size_t maxBytes) {
   return bytes;
 }
 
-// [{"escape": N, "input": "hex", "inputSize": N, "outputSize": N}, ...]: the input is the hex
-// bytes, zero-filled (or cut) to inputSize when that is given.
+// [{"escape": N, "input": "hex", "inputSize": N, "outputSize": N, "afterWatermarkGlyphs": N},
+// ...]: the input is the hex bytes, zero-filled (or cut) to inputSize when that is given.
 void ParseEscapes(const Node& list, JobPage* page) {
   const auto& items = list.Array();
   if (items.size() > kMaxEscapesPerPage)
     list.Fail("more than " + std::to_string(kMaxEscapesPerPage) + " escapes");
   for (size_t i = 0; i < items.size(); ++i) {
     const Node item = list.Item(i);
-    item.ExpectObject({"escape", "input", "inputSize", "outputSize"});
+    item.ExpectObject({"escape", "input", "inputSize", "outputSize", "afterWatermarkGlyphs"});
     JobEscape e;
     if (auto f = item.Field("escape"))
       e.escape = static_cast<ULONG>(f->Integer(0, 0x7FFFFFFF));
@@ -182,6 +182,8 @@ void ParseEscapes(const Node& list, JobPage* page) {
       e.input.resize(static_cast<size_t>(f->Integer(0, kMaxEscapeBytes)), 0);
     if (auto f = item.Field("outputSize"))
       e.outputSize = static_cast<ULONG>(f->Integer(0, kMaxEscapeBytes));
+    if (auto f = item.Field("afterWatermarkGlyphs"))
+      e.afterWatermarkGlyphs = static_cast<size_t>(f->Integer(0, 0x7FFFFFFF));
     page->escapes.push_back(std::move(e));
   }
 }

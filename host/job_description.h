@@ -21,6 +21,9 @@ struct JobEscape {
   ULONG escape = 0;
   std::vector<BYTE> input;
   ULONG outputSize = 0;
+  // Sent while the watermark text is drawn, after this many of its characters, instead of at
+  // the page's start (on a job that draws a watermark).
+  std::optional<size_t> afterWatermarkGlyphs;
 };
 
 // A picture placed on a page: the PNG's bytes, stretched to a rectangle in device pixels of the

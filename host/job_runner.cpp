@@ -441,7 +441,8 @@ bool JobRun::DrawPage(DWORD index) {
   if (!CallHook(startPage_, &surface_))
     return Fail("DrvStartPage failed on page " + std::to_string(index + 1));
   where_ = "DrvEscape";
-  SendPageEscapes(escape_, &surface_, job_.Page(index), settings_.listener);
+  SendPageEscapes(escape_, &surface_, job_.Page(index), settings_.listener,
+                  watermarkText_.has_value());
 
   const LONG w = layout_.printableWidth, h = layout_.printableHeight;
   const LONG unit = layout_.page.resolutionX / 12;  // a sixth of an inch, halved
@@ -472,9 +473,17 @@ bool JobRun::DrawPage(DWORD index) {
     CallHook(escape_, &surface_, kEscapeWatermarkTextStart, ULONG{0}, static_cast<PVOID>(nullptr),
              ULONG{0}, static_cast<PVOID>(nullptr));
     const LONG keep = y;
-    if (!text(*watermarkText_, false))
-      return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
-    y = keep;
+    bool ended = false;
+    for (const auto& part : WatermarkTextParts(*watermarkText_, described, &ended)) {
+      if (!part.text.empty() && !text(part.text, false))
+        return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
+      where_ = "DrvEscape";
+      for (const JobEscape* e : part.escapesAfter)
+        SendPageEscape(escape_, &surface_, *e, settings_.listener);
+      y = keep;
+    }
+    // The plug-in switches the watermark off when its capture ends early.
+    if (ended) watermarkText_.reset();
   }
   const std::u16string number = u"Page " + platform::FromUtf8(std::to_string(index + 1)) + u" of " +
                                 platform::FromUtf8(std::to_string(job_.PagesToPrint()));
@@ -559,6 +568,14 @@ bool JobRun::MakeStoredSection() {
                 LastErrorText(GetLastError()));
   result_->storedSectionFrom = "DevMode DEFAULT";
   if (job_.privateFields.is_null()) return true;
+  // An application's document properties merge the record once before its settings are
+  // chosen; that fills the record's copy of the public DEVMODE, from which the next merge
+  // takes the grey-level choice.
+  std::vector<BYTE> defaults(stored_);
+  p.pOEMDMIn = defaults.data();
+  if (const HRESULT first = core_.plugin()->DevMode(OEMDM_VALIDATE, &p); FAILED(first))
+    return Fail("DevMode VALIDATE failed: HRESULT " + HexText(first) + ", last error " +
+                LastErrorText(GetLastError()));
   kv::devmode::DevModeZLIB holder;
   bool ok = false;
   size_t length = 0;
@@ -576,7 +593,8 @@ bool JobRun::MakeStoredSection() {
   if (FAILED(hr))
     return Fail("DevMode VALIDATE failed: HRESULT " + HexText(hr) + ", last error " +
                 LastErrorText(GetLastError()));
-  result_->storedSectionFrom = "DevMode DEFAULT, the job's fields, DevMode VALIDATE";
+  result_->storedSectionFrom =
+      "DevMode DEFAULT, DevMode VALIDATE, the job's fields, DevMode VALIDATE";
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "host/default_machine.h"
 #include "host/input_file.h"
 #include "host/json_node.h"
+#include "host/machine_directory.h"
 #include "host/machine_outside.h"
 #include "platform/device_capabilities.h"
 #include "platform/devmode_public.h"
@@ -1211,6 +1212,19 @@ Json ShowOutside(const MachineSetup&) {
   return v.empty() ? Json() : v;
 }
 
+void LoadDirectory(const Node& node, MachineSetup*) {
+  LoadDirectorySection(node.value(),
+                       [&](const std::vector<std::string>& keys, const std::string& why) {
+                         std::optional<Node> at(node);
+                         for (const auto& key : keys) at.emplace(at->Child(key));
+                         at->Fail(why);
+                       });
+}
+
+Json ShowDirectory(const MachineSetup&) {
+  return ShowDirectorySection();
+}
+
 // The sections of a description, in the order they are loaded and shown. A new fact of the
 // machine is one more row.
 struct Section {
@@ -1240,6 +1254,7 @@ const Section kSections[] = {
     {"hostNames", LoadHostNames, ShowHostNames},
     {"features", LoadFeatures, ShowFeatures},
     {"outside", LoadOutside, ShowOutside},
+    {"directory", LoadDirectory, ShowDirectory},
 };
 
 }  // namespace

@@ -122,6 +122,7 @@ int RunPrint(const Args& args) {
     }
   }
 
+  if (outFile == "-") outFile.clear();  // standard output, as for every other command
   if (debugOutput) PrintDebugOutputAtExit();
   MachineSetup machine;
   JobDescription job;

@@ -1,6 +1,7 @@
 #include "decoration/watermark_procset.h"
 
 #include "decoration/watermark_fragments.h"
+#include "jobstream/duplex_rules.h"
 #include "jobstream/injection_dispatcher.h"
 #include "jobstream/stream_writers.h"
 #include "platform/last_error.h"
@@ -95,14 +96,6 @@ void AppendDrawing(const WatermarkFacts& f, BoundedText& out) {
   AppendColourAndPattern(f, out, true);
   out.Append(t::kUpdateMacroShow).Append(t::kShowBold).Append(t::kIndexNext).Append(t::kRepeat);
   out.Append(t::kGrestore).Append(t::kCrLf).Append(t::kDefEnd).Append(t::kCrLf);
-}
-
-uint32_t EffectivePagesPerSheetOf(const devmode::Record& s, const PerJobRecord& r,
-                                  const DEVMODEW& pub) {
-  if (s.Get<"booklet">() != 0 && pub.dmDuplex == 1 && s.Get<"manualDuplex">() == 0 &&
-      r.manualDuplexActive == 0)
-    return 1;
-  return PagesPerSheetFor(s.Get<"pagesPerSheetIndex">());
 }
 
 }  // namespace
@@ -210,7 +203,7 @@ WatermarkFacts GatherWatermarkFacts(InjectionContext& ctx) {
   f.pageOrientation = w.orientation;
   f.secondOrientation = w.secondOrientation;
   f.pagesPerSheet = PagesPerSheetFor(f.pagesPerSheetIndex);
-  f.effectivePagesPerSheet = EffectivePagesPerSheetOf(s, r, pub);
+  f.effectivePagesPerSheet = EffectivePagesPerSheet(s, r, pub);
   f.firstHalfRotate = NeedsFirstHalfRotate(ctx);
   f.uiLanguage = GetUserDefaultUILanguage();
   return f;

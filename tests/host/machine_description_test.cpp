@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/device_capabilities.h"
+#include "platform/directory_service.h"
 #include "platform/environment_vars.h"
 #include "platform/file_version.h"
 #include "platform/files.h"
@@ -262,6 +263,13 @@ TEST_F(MachineDescriptionTest, MistakesNameTheirPath) {
       {R"({"ports": {"": [{"name": 1}]}})", "$.ports[\"\"][0].name: expected a string"},
       {R"({"ports": {"": [{"name": "LPT1:", "monitr": "x"}]}})",
        "$.ports[\"\"][0].monitr: unknown key"},
+      {R"({"directory": {"users": {"jdoe": ["Staff"]}}})",
+       "$.directory.users.jdoe: expected a key \"DOMAIN/user\""},
+      {R"({"directory": {"users": {"OFFICE/a/b": ["Staff"]}}})",
+       "$.directory.users[\"OFFICE/a/b\"]: expected a key \"DOMAIN/user\""},
+      {R"({"directory": {"users": {"OFFICE/jdoe": ["Staff", 7]}}})",
+       "$.directory.users[\"OFFICE/jdoe\"]: expected an array of group names"},
+      {R"({"directory": {"groups": {}}})", "$.directory.groups: unknown key"},
       {R"({"printProcessors": {"winprint": "RAW"}})",
        "$.printProcessors.winprint: expected an array"},
       {R"({"printProcessors": {"winprint": [], "WinPrint": []}})",
@@ -318,6 +326,28 @@ TEST_F(MachineDescriptionTest, MistakesNameTheirPath) {
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     EXPECT_TRUE(sim::machine().PrinterNames().empty()) << "a failed load leaves a fresh machine";
   }
+}
+
+// The directory service's users and their groups, and, once a job opened an object there,
+// what it asked for; the shown section loads again as the same users.
+TEST_F(MachineDescriptionTest, DirectorySectionShowsUsersAndOpens) {
+  const char* text = R"({"directory": {"users": {"OFFICE/jdoe": ["Staff", "Équipe"]}}})";
+  ASSERT_TRUE(host::LoadMachineDescription(text, &setup, &error)) << error;
+  EXPECT_EQ(host::DescribeMachine(setup)["directory"].dump(),
+            R"({"users":{"OFFICE/jdoe":["Staff","Équipe"]}})");
+  IADsUser* user = nullptr;
+  ASSERT_EQ(ADsOpenObject(u"WinNT://office/JDOE", nullptr, nullptr, ADS_READONLY_SERVER,
+                          &IID_IADsUser, reinterpret_cast<void**>(&user)),
+            S_OK);
+  ASSERT_NE(user, nullptr);
+  user->Release();
+  const auto shown = host::DescribeMachine(setup);
+  EXPECT_EQ(shown["directory"]["opens"].dump(),
+            R"([{"path":"WinNT://office/JDOE","flags":4,"interface":"IADsUser",)"
+            R"("ownCredentials":true}])");
+  ASSERT_TRUE(host::LoadMachineDescription(shown.dump(), &setup, &error)) << error;
+  EXPECT_EQ(host::DescribeMachine(setup)["directory"].dump(),
+            R"({"users":{"OFFICE/jdoe":["Staff","Équipe"]}})");
 }
 
 TEST_F(MachineDescriptionTest, FileEntriesTheMachineCannotHoldAreErrors) {

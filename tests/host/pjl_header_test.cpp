@@ -193,16 +193,53 @@ TEST(PjlHeader, TableOfJobs) {
         {"JCLSHPunching", "NONE"}},
        {{"jobUserName", "jane"}, {"colorCapability", 2}, {"pagesPerSheetIndex", 2}},
        Json::object(),
-       {"@PJL USAGE = ABC,4da0,4051,02,,02,01", "@PJL SET BINDING=RIGHTEDGE"},
-       {"@PJL SET PLANESINUSE"}},
+       {"@PJL USAGE = ABC,4da0,4051,02,,02,01", "@PJL SET COLORMODE=BW",
+        "@PJL SET BINDING=RIGHTEDGE"},
+       {"@PJL SET PLANESINUSE", "@PJL SET GRAYSCALE"}},
       {"grayscale of another class; right staple six up in landscape; width sensor on",
        {{"ProductClass", "VXLaser"},
         {"JCLSHStaple", "1StapleRightREPort"},
         {"VXMediaWidthSensor", "True"}},
        {{"colorCapability", 2}, {"pagesPerSheetIndex", 4}},
        {{"dmPaperSize", 8}, {"dmPaperWidth", 2970}, {"dmPaperLength", 4200}, {"dmOrientation", 2}},
-       {"@PJL MEDIAWIDTHSENSOR=ON"},
+       {"@PJL SET PLANESINUSE=1", "@PJL SET GRAYSCALE=COMPOSITE", "@PJL MEDIAWIDTHSENSOR=ON"},
        {"@PJL SET BINDING", "@PJL SET COLORMODE"}},
+      {"colour mode from the feature on a monochrome MFD job",
+       {{"ProductClass", "VXMFD"}, {"VXColorMode", "COLOR_MODE"}},
+       Json::object(),
+       Json::object(),
+       {"@PJL SET COLORMODE=BW"},
+       {"@PJL SET PLANESINUSE", "@PJL SET GRAYSCALE"}},
+      {"colour mode of the other MFD class",
+       {{"ProductClass", "CanonMFD"}, {"VXColorMode", "COLOR_MODE"}},
+       Json::object(),
+       Json::object(),
+       {"@PJL SET PLANESINUSE=1", "@PJL SET GRAYSCALE=COMPOSITE"},
+       {"@PJL SET COLORMODE"}},
+      {"a colour job has no colour mode lines",
+       {{"ProductClass", "VXMFD"}, {"VXColorMode", "COLOR_MODE"}},
+       Json::object(),
+       {{"dmColor", 2}},
+       {},
+       {"@PJL SET COLORMODE", "@PJL SET PLANESINUSE", "@PJL SET GRAYSCALE"}},
+      {"a monochrome printer has no colour mode lines",
+       {{"VXColorMode", "MONOCHROME_MODE"}},
+       Json::object(),
+       Json::object(),
+       {},
+       {"@PJL SET COLORMODE", "@PJL SET PLANESINUSE", "@PJL SET GRAYSCALE"}},
+      {"manual duplex before the usage line; no multipage line with manual duplex",
+       {{"ManualDuplex", "TRUE"}, {"VXSpeedMech", "True"}, {"VXSendPJLUsageCmd", "VXUSAGE"}},
+       {{"manualDuplex", 1}},
+       Json::object(),
+       {"@PJL SET MANUALDUPLEX=ON", "@PJL USAGE = VXUSAGE,9242,4051,00,,02,01"},
+       {"@PJL SET MULTIPAGE"}},
+      {"manual duplex not installed",
+       {{"ManualDuplex", "NOTINSTALLED"}},
+       {{"manualDuplex", 1}},
+       Json::object(),
+       {},
+       {"@PJL SET MANUALDUPLEX"}},
       {"MFD binding six up landscape; narrow paper; multipage",
        {{"ProductClass", "VXMFD"},
         {"JCLSHStaple", "1StapleRightREPort"},
@@ -351,6 +388,151 @@ TEST(PjlHeader, NotificationRecordSeenInTheMachineAfterTheJob) {
     if (f["path"] == file) {
       EXPECT_EQ(f.value("text", ""), "[PC042-15]\r\nuser=old\r\n");
     }
+}
+
+// The application's manual-duplex state (private escape 3882) reaches the header of the next
+// document in the same device context: manual duplex on, and the multi-page line TRUE.
+TEST(PjlHeader, ManualDuplexStateFromTheApplicationReachesTheNextHeader) {
+  Json job = Job();
+  job["features"] = {{"VXSpeedMech", "True"}, {"ManualDuplex", "TRUE"}};
+  job["documents"] = 2;
+  std::string state(120, '0');     // 60 bytes in hexadecimal
+  state.replace(2 * 28, 2, "01");  // manual duplex
+  state.replace(2 * 52, 2, "01");  // the multi-page answer
+  state.replace(2 * 56, 2, "01");  // simplex multi-page
+  job["pages"][0]["escapes"] = Json::array({{{"escape", 3882}, {"input", state}}});
+  const Printed p = Print(Machine(), job);
+  ASSERT_EQ(p.status, 0) << p.messages;
+  const size_t second = p.stream.find(kUel, 1);
+  ASSERT_NE(second, std::string::npos);
+  const std::string rest = p.stream.substr(second);
+  const auto first = ReadPjl(p.header, true);
+  const auto next = ReadPjl(rest.substr(0, rest.find(kPsStart)), true);
+  ExpectInOrder(first, {"@PJL SET MULTIPAGE=FALSE"});
+  EXPECT_FALSE(Has(first, "@PJL SET MANUALDUPLEX"));
+  ExpectInOrder(next, {"@PJL SET MANUALDUPLEX=ON", "@PJL SET MULTIPAGE=TRUE"});
+}
+
+// ---- User groups (accounting mode 5) ----
+
+const std::string kLongGroup(90, 'G');
+const std::string kSidBase = "S-1-5-21-1004336348-1177238915-682003330-";
+
+// A printer that takes group names, and the groups the local user's SIDs resolve to.
+Json GroupMachine() {
+  Json m = Machine();
+  m["queue"]["printerData"].push_back({{"key", "PrinterDriverData"},
+                                       {"name", "SupportCACGroups"},
+                                       {"type", "REG_DWORD"},
+                                       {"data", 1}});
+  m["queue"]["printerData"].push_back({{"key", "PrinterDriverData\\BidiCache"},
+                                       {"name", "CAC-GROUP-NAME-SUPPORT"},
+                                       {"type", "REG_DWORD"},
+                                       {"data", 1}});
+  m["user"]["groups"].push_back(
+      {{"name", kLongGroup}, {"domain", "OFFICE"}, {"sid", kSidBase + "1130"}});
+  m["user"]["groups"].push_back(
+      {{"name", "Colour \"A3\""}, {"domain", "OFFICE"}, {"sid", kSidBase + "1140"}});
+  return m;
+}
+
+Json GroupJob() {
+  Json j = Job();
+  j["features"] = {{"VXJobAccounting", "VXJOBACCT_JOBACNT_GROUPNAME"}};
+  // The accounting user is the user the settings are validated for (jdoe); the job is theirs.
+  j["user"] = "jdoe";
+  j["private"]["accountingDomainName"] = "OFFICE";
+  j["private"]["rawSpoolingAllowed"] = 0;
+  return j;
+}
+
+std::vector<std::string> GroupLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> groups;
+  for (const auto& l : lines)
+    if (l.rfind("@PJL SET GROUP", 0) == 0) groups.push_back(l);
+  return groups;
+}
+
+void AddMembership(Json& machine, const std::string& name, const Json& data,
+                   const char* type = "REG_SZ") {
+  machine["registry"].push_back(
+      {{"hive", "HKEY_CURRENT_USER"},
+       {"key", "Software\\Microsoft\\Windows\\CurrentVersion\\Group Policy\\GroupMembership"},
+       {"name", name},
+       {"type", type},
+       {"data", data}});
+}
+
+// A job of this computer: the groups of the registry's membership list that resolve to groups.
+TEST(PjlHeader, GroupLinesFromTheRegistry) {
+  Json machine = GroupMachine();
+  AddMembership(machine, "Count", 6, "REG_DWORD");
+  AddMembership(machine, "Group0", kSidBase + "513");   // Domain Users
+  AddMembership(machine, "Group1", kSidBase + "1130");  // 90 characters: its number is unused
+  AddMembership(machine, "Group2", kSidBase + "1001");  // the user itself: no group
+  AddMembership(machine, "Group3", kSidBase + "1140");  // a quotation mark in its name
+  AddMembership(machine, "Group4", "not a SID");
+  // Group5 is missing; Group6 lies beyond the count.
+  AddMembership(machine, "Group6", kSidBase + "1120");
+  Json job = GroupJob();
+  job["machine"] = "\\\\WS-JDOE";
+  const Printed p = Print(machine, job);
+  ASSERT_EQ(p.status, 0) << p.messages;
+  const auto lines = ReadPjl(p.header, true);
+  EXPECT_EQ(GroupLines(lines), (std::vector<std::string>{"@PJL SET GROUP1=\"Domain Users\"",
+                                                         "@PJL SET GROUP3=\"Colour ~A3~\""}));
+  // The group lines follow the accounting lines.
+  ExpectInOrder(lines, {"@PJL SET JOBATTR=\"JobAcct9=\"", "@PJL SET GROUP1=\"Domain Users\""});
+  EXPECT_FALSE(p.machineAfter.contains("directory")) << p.machineAfter.dump();
+
+  // Without the printer's support for group names, none.
+  Json unsupported = machine;
+  unsupported["queue"]["printerData"].back()["data"] = 0;
+  const Printed q = Print(unsupported, job);
+  ASSERT_EQ(q.status, 0) << q.messages;
+  EXPECT_TRUE(GroupLines(ReadPjl(q.header, true)).empty());
+}
+
+// A job from another computer: its user's groups through the directory service, by a path of
+// the accounting domain and user, opened read-only with the caller's own credentials.
+TEST(PjlHeader, GroupLinesFromTheDirectoryService) {
+  Json machine = GroupMachine();
+  machine["directory"]["users"]["OFFICE/jdoe"] = {"Staff", kLongGroup, "Colour \"A3\"\u001B"};
+  const Printed p = Print(machine, GroupJob());
+  ASSERT_EQ(p.status, 0) << p.messages;
+  EXPECT_EQ(
+      GroupLines(ReadPjl(p.header, true)),
+      (std::vector<std::string>{"@PJL SET GROUP1=\"Staff\"", "@PJL SET GROUP3=\"Colour ~A3~~\""}));
+  const Json opens = p.machineAfter["directory"]["opens"];
+  EXPECT_EQ(opens, Json::parse(R"([{"path": "WinNT://OFFICE/jdoe", "flags": 5,
+                                    "interface": "IADsUser", "ownCredentials": true}])"));
+}
+
+// The directory path is built only from plain names and only for the job's own user.
+TEST(PjlHeader, NoDirectoryGroupsForUnsafeNamesOrAnotherUser) {
+  struct Case {
+    const char* user;   // the machine's user, who is also the accounting user
+    const char* owner;  // the job's user
+    const char* domain;
+  } cases[] = {
+      {"jd/oe", "jd/oe", "OFFICE"}, {"jd,oe", "jd,oe", "OFFICE"}, {"jd\\oe", "jd\\oe", "OFFICE"},
+      {"jdoe", "jdoe", "OFF/ICE"},  {"jdoe", "jdoe", "OFF,ICE"},  {"jdoe", "jdoe", "OFF\\ICE"},
+      {"jdoe", "boss", "OFFICE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.user) + " in " + c.domain + ", job of " + c.owner);
+    Json machine = GroupMachine();
+    machine["user"]["name"] = c.user;
+    machine["directory"]["users"]["OFFICE/boss"] = {"Managers"};
+    machine["directory"]["users"]["OFFICE/jdoe"] = {"Staff"};
+    Json job = GroupJob();
+    job["user"] = c.owner;
+    job["private"]["accountingDomainName"] = c.domain;
+    const Printed p = Print(machine, job);
+    ASSERT_EQ(p.status, 0) << p.messages;
+    EXPECT_TRUE(GroupLines(ReadPjl(p.header, true)).empty());
+    EXPECT_FALSE(p.machineAfter["directory"].contains("opens")) << p.machineAfter.dump();
+  }
 }
 
 }  // namespace

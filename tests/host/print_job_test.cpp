@@ -164,6 +164,8 @@ TEST(JobDescription, ErrorsNameTheJsonPath) {
       {R"({"pages": [{"lines": ["a"]}, {"lines": [1]}]})",
        "$.pages[1].lines[0]: expected a string"},
       {R"({"pages": [{"text": []}]})", "$.pages[0].text: unknown key"},
+      {R"({"pages": [{"escapes": [{"escape": 3885, "afterWatermarkGlyphs": -1}]}]})",
+       "$.pages[0].escapes[0].afterWatermarkGlyphs: expected a number from 0"},
       {R"({"datatype": "PCL"})", "$.datatype: expected \"RAW\" or \"EMF\""},
       {R"({"jobId": -1})", "$.jobId: expected a number from 1 to"},
       {R"({"features": {"Duplex": 2}})", "$.features.Duplex: expected a string"},
@@ -212,6 +214,18 @@ TEST(PrintJob, CoreDrivesTheSequenceInThePlatformsOrder) {
   EXPECT_EQ(gs.out, "");
 }
 
+// "-o -" is standard output, not a file named "-".
+TEST(PrintJob, DashIsStandardOutput) {
+  const std::string dir = TempPath("dash");
+  ASSERT_EQ(Shell("mkdir -p " + dir).status, 0);
+  const CommandRun run = Shell("cd " + dir + " && " + kKvrend + " print -o - > stream.prn");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string s = ReadFile(dir + "/stream.prn");
+  EXPECT_EQ(s.rfind("\x1B%-12345X", 0), 0u);
+  EXPECT_NE(s.find("%%EOF\r\n"), std::string::npos);
+  EXPECT_NE(Shell("test -e " + dir + "/-").status, 0);
+}
+
 // The default job through kvrend01 itself: whatever the plug-in puts in front is a PJL job
 // header, the document is the core's with one page comment per page, and it renders.
 TEST(PrintJob, DefaultJobEndToEndThroughThePlugin) {
@@ -257,7 +271,9 @@ TEST(PrintJob, StoredSectionComesFromThePluginsDefault) {
   } cases[] = {
       {"{}", "stored private section: DevMode DEFAULT\n", false},
       {R"({"private": {"pagesPerSheetIndex": 2}})",
-       "stored private section: DevMode DEFAULT, the job's fields, DevMode VALIDATE\n", true},
+       "stored private section: DevMode DEFAULT, DevMode VALIDATE, the job's fields, DevMode "
+       "VALIDATE\n",
+       true},
   };
   for (const auto& c : cases) {
     const std::string job = WriteFile("section.json", c.job);

@@ -72,4 +72,44 @@ TEST(WatermarkJob, TextAsBlackKeepsWhiteAndOpaqueText) {
   EXPECT_NE(out.find("gsave 1 0 0 kvrgb (Body text)"), std::string::npos);
 }
 
+// Escape 3885 after three of the watermark's five characters: the capture ends early, the
+// restore text follows the captured run at once, and the page's later text comes after it.
+TEST(WatermarkJob, ACaptureEndedEarlyWritesTheRestoreText) {
+  const std::string out = Annotated(
+      "ended", Job("EMF", "", R"(, "escapes": [{"escape": 3885, "afterWatermarkGlyphs": 3}])"));
+  const size_t capture = out.find("/vxcount 0 def");
+  const size_t text = out.find("(DRA)");
+  const size_t restore = out.find("plug-in, route A/B (DrvWriteSPBuf) in DrvEscape");
+  const size_t answer = out.find("-- escape 3885 (input 0 bytes, output 0 bytes) answered 1");
+  const size_t later = out.find("(Page 1 of 3)");
+  ASSERT_NE(capture, std::string::npos);
+  ASSERT_NE(text, std::string::npos);
+  ASSERT_NE(restore, std::string::npos);
+  ASSERT_NE(later, std::string::npos);
+  EXPECT_LT(capture, text);
+  EXPECT_LT(text, restore);
+  EXPECT_LT(restore, out.find("/S { show } def"));
+  EXPECT_LT(out.find("/S { show } def"), answer);
+  EXPECT_LT(answer, later);
+  EXPECT_LT(later, out.find("(Body text)"));
+  // The rest of the text is not drawn, and the plug-in has switched the watermark off: no
+  // further capture, no invocation, no procset on later pages.
+  EXPECT_EQ(out.find("(FT)"), std::string::npos);
+  EXPECT_EQ(Count(out, "/vxcount 0 def"), 1u);
+  EXPECT_EQ(Count(out, "/S { show } def"), 1u);
+  EXPECT_EQ(Count(out, "VXDrawWaterMarkFirst VXWMAngleForPortrait VXWatermarklast"), 0u);
+  EXPECT_EQ(Count(out, "/VXDrawWaterMarkFirst {"), 1u);
+}
+
+// Without a watermark the same escape goes at the page's start, as every other page escape.
+TEST(WatermarkJob, EscapesForTheWatermarkTextGoAtThePageStartWithoutOne) {
+  const std::string out =
+      Annotated("ended_none", R"({"datatype": "EMF", "pages": [{"lines": ["Body text"], "escapes":
+                       [{"escape": 3885, "afterWatermarkGlyphs": 3}]}]})");
+  const size_t answer = out.find("-- escape 3885 (input 0 bytes, output 0 bytes) answered 1");
+  ASSERT_NE(answer, std::string::npos);
+  EXPECT_LT(answer, out.find("(Page 1 of 1)"));
+  EXPECT_EQ(out.find("/S { show } def"), std::string::npos);
+}
+
 }  // namespace

@@ -176,4 +176,26 @@ TEST_F(WatermarkPixelsTest, BookletSideCarriesBothCells) {
   EXPECT_GT(b.lower, b.count / 4) << "Position2, the lower half";
 }
 
+// An application that ends the capture early (escape 3885 after three of the text's characters)
+// gets the show operators back: the page's later text is drawn as on a page without a
+// watermark, and the watermark, which the plug-in then switches off, is drawn nowhere.
+TEST_F(WatermarkPixelsTest, ACaptureEndedEarlyLeavesThePagesTextDrawn) {
+  const std::string abort = R"(, "escapes": [{"escape": 3885, "afterWatermarkGlyphs": 3}])";
+  const auto ended = Render("ended", Job(Marked(), 2, "", abort));
+  const auto plain = Render("ended_plain", Job(Plain(), 2));
+  const auto blank =
+      Render("ended_blank", R"({"document": "Watermark", "datatype": "EMF", "pageCount": 2,
+                         "pages": [{"lines": []}], "private": {"watermarkEnabled": 0}})");
+  ASSERT_EQ(ended.size(), 2u);
+  ASSERT_EQ(plain.size(), 2u);
+  ASSERT_EQ(blank.size(), 2u);
+  for (size_t i = 0; i < ended.size(); ++i) {
+    EXPECT_EQ(Difference(ended[i], plain[i]).count, 0) << "page " << i + 1;
+    // The page's own line is there (it is what differs from a page without lines).
+    const Blob line = Difference(ended[i], blank[i]);
+    EXPECT_GT(line.count, 20) << "page " << i + 1;
+    EXPECT_LT(line.cy, ended[i].height / 4.0) << "page " << i + 1;
+  }
+}
+
 }  // namespace
