@@ -145,7 +145,7 @@ nlohmann::json CupsJobDescription(const CupsJobArgs& args, std::vector<std::stri
     };
     if (key == "sides") {
       const auto* s = std::find_if(std::begin(kSides), std::end(kSides),
-                                   [&](const Sides& x) { return value == x.option; });
+                                   [&value = value](const Sides& x) { return value == x.option; });
       if (s == std::end(kSides)) {
         ignored("expected one-sided, two-sided-long-edge or two-sided-short-edge");
         continue;
@@ -153,9 +153,9 @@ nlohmann::json CupsJobDescription(const CupsJobArgs& args, std::vector<std::stri
       devmode["dmDuplex"] = s->duplex;
       features["Duplex"] = s->feature;
     } else if (key == "number-up") {
-      const auto* u =
-          std::find_if(std::begin(kNupIndices), std::end(kNupIndices),
-                       [&](const NupIndex& x) { return value == std::to_string(x.pages); });
+      const auto* u = std::find_if(
+          std::begin(kNupIndices), std::end(kNupIndices),
+          [&value = value](const NupIndex& x) { return value == std::to_string(x.pages); });
       if (u == std::end(kNupIndices)) {
         ignored("expected 1, 2, 4, 6, 9 or 16");
         continue;

@@ -1,5 +1,6 @@
 #include "host/machine_outside.h"
 
+#include "host/machine_bidi.h"
 #include "host/plugin_library.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/outside_components.h"
@@ -62,6 +63,8 @@ void LoadOutsideSection(const Json& value, const OutsideFail& fail) {
         sim::machine().Outside().serialAnswer =
             platform::FromUtf8(item["answer"].get<std::string>());
       }
+    } else if (LoadBidiOutsideKey(key, item, fail)) {
+      // The bidirectional components.
     } else if (key == "launches" || key == "encryptionCalls" || key == "serialNumberCalls" ||
                key == "usageCalls" || key == "debugOutput") {
       // What a job recorded, as shown after it: not set-up.
@@ -111,6 +114,7 @@ Json ShowOutsideSection() {
     out["serialNumberCalls"] = calls;
   }
   if (!outside.usage.empty()) out["usageCalls"] = outside.usage;
+  ShowBidiOutside(&out);
   if (!sim::machine().DebugOutput().empty()) out["debugOutput"] = sim::machine().DebugOutput();
   return out;
 }

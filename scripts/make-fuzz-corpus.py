@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' seed corpora under fuzz/corpus/NAME/ from the project's own data:
 the defaulted private record (made by the built kvrend), the same record under each older
-version's header, the example descriptions and the XML test fixtures.
+version's header, the example descriptions, the XML test fixtures and small PNG images of
+each colour type.
 
 usage: scripts/make-fuzz-corpus.py BUILD_BIN_DIR"""
 import os
@@ -29,7 +30,39 @@ def stored_of(working, version):
     return struct.pack("<III", 5096, STORED, version) + stream + bytes(5084 - len(stream))
 
 
+def png(width, height, colour, depth, rows, interlace=0, extra=b""):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    header = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace)
+    raw = b"".join(b"\0" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + extra +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def png_seeds():
+    # The first two bytes give the declared size of the surface (1 + byte % 64 each).
+    plte = struct.pack(">I", 6) + b"PLTE" + b"\xff\0\0\0\0\xff"
+    plte += struct.pack(">I", zlib.crc32(b"PLTE\xff\0\0\0\0\xff"))
+    trns = struct.pack(">I", 1) + b"tRNS\x80" + struct.pack(">I", zlib.crc32(b"tRNS\x80"))
+    gama = struct.pack(">I", 4) + b"gAMA" + struct.pack(">I", 50000)
+    gama += struct.pack(">I", zlib.crc32(b"gAMA" + struct.pack(">I", 50000)))
+    seeds = {
+        "grey1": png(8, 2, 0, 1, [b"\xa5", b"\x5a"]),
+        "grey16": png(2, 2, 0, 16, [b"\x00\x00\xff\xff", b"\x80\x00\x40\x00"]),
+        "rgb": png(2, 2, 2, 8, [b"\xff\0\0\0\xff\0", b"\0\0\xff\xff\xff\xff"], extra=gama),
+        "rgba": png(1, 1, 6, 8, [b"\x10\x20\x30\x40"]),
+        "palette": png(2, 1, 3, 8, [b"\x00\x01"], extra=plte),
+        "palette-trns": png(2, 1, 3, 8, [b"\x00\x01"], extra=plte + trns),
+        # Adam7 rows of a 3x3 picture: passes 1, 4, 5, 6 (two rows) and 7.
+        "interlaced": png(3, 3, 0, 8, [b"\x10", b"\x30", b"\x70\x90", b"\x20", b"\x80",
+                                       b"\x40\x50\x60"], interlace=1),
+    }
+    for name, data in seeds.items():
+        put("png_fuzz", name, b"\x03\x05" + data)
+
+
 def main():
+    png_seeds()
     kvrend = os.path.join(sys.argv[1], "kvrend")
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "default.bin")

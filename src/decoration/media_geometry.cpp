@@ -57,24 +57,6 @@ std::vector<std::u16string> MultiStringNames(const std::vector<BYTE>& data) {
   return names;
 }
 
-std::optional<std::u16string> PrinterName(HANDLE printer) {
-  std::vector<BYTE> block;
-  if (!ReadPrinterInfo(printer, 1, &block) || block.size() < sizeof(PRINTER_INFO_1W))
-    return std::nullopt;
-  PRINTER_INFO_1W info;
-  std::memcpy(&info, block.data(), sizeof info);
-  const std::u16string_view name = StringIn(block, info.pName);
-  if (name.empty()) return std::nullopt;
-  return std::u16string(name);
-}
-
-template <typename T>
-void ReleaseRecord(T*& p) {
-  void* block = p;
-  Release(&block, AllocKind::Record);
-  p = nullptr;
-}
-
 // A truncated product that fits an int, or nothing.
 std::optional<int> TruncatedInt(float value) {
   if (!std::isfinite(value)) return std::nullopt;

@@ -40,4 +40,12 @@ void DeleteObject(T* object) {
   Release(&memory, AllocKind::Object);
 }
 
+// Releases a record (kind 1) and clears the pointer to it.
+template <typename T>
+void ReleaseRecord(T*& p) {
+  void* block = p;
+  Release(&block, AllocKind::Record);
+  p = nullptr;
+}
+
 }  // namespace kv

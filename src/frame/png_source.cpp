@@ -38,6 +38,7 @@ void SilentError(png_structp png, png_const_charp) {
 void SilentWarning(png_structp, png_const_charp) {}
 
 png_voidp HookMalloc(png_structp, png_alloc_size_t size) {
+  if (size > kLargestLibpngBlock) return nullptr;  // libpng fails the read cleanly
   return Allocate(size, AllocKind::Record);
 }
 void HookFree(png_structp, png_voidp p) {

@@ -13,6 +13,10 @@ inline constexpr BYTE kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x
 // Limits that keep a hostile header from asking for unbounded memory.
 inline constexpr LONG kLargestPngSide = 1 << 15;
 inline constexpr unsigned long long kLargestPngPixelBytes = 256ull << 20;
+// libpng asks for a whole ancillary chunk before reading it, at whatever size the chunk
+// declares; no block it needs for a picture we take is larger than this (chunks are capped at
+// 8 MiB, rows of the widest picture need 256 KiB).
+inline constexpr size_t kLargestLibpngBlock = 16u << 20;
 
 // Whether the bytes are a PNG the plug-in takes: a readable header that is not RGB with alpha.
 bool PngAcceptable(const BYTE* bytes, size_t count);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bidi/bidi_settings_helper.h"
 #include "decoration/port_facts.h"
 #include "frame/driver_module.h"
 #include "platform/modules.h"
@@ -96,8 +97,9 @@ void ReportDocumentUsage(PDEVOBJ pdevobj, const PerJobRecord& record) {
   std::u16string serial;
   const std::u16string_view named(record.deviceSerialNumber,
                                   platform::BoundedLength(record.deviceSerialNumber, 255));
-  if (!named.empty()) serial = SerialNumberFromModule(pdevobj->hPrinter, named);
-  // Without a module, the device's own answer through the bidi helper, once it is there.
+  // Without a module named, the device answers through the bidi helper.
+  serial = named.empty() ? SerialNumberFromDevice(pdevobj->hPrinter)
+                         : SerialNumberFromModule(pdevobj->hPrinter, named);
   usage.SetSerial(serial);
   usage.SetPages(UsagePageCount(record));
   usage.Send();

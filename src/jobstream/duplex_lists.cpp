@@ -109,24 +109,6 @@ std::optional<std::array<double, 4>> RangeNumbers(std::u16string_view range) {
   return numbers;
 }
 
-std::optional<std::u16string> PrinterName(HANDLE printer) {
-  std::vector<BYTE> block;
-  if (!ReadPrinterInfo(printer, 1, &block) || block.size() < sizeof(PRINTER_INFO_1W))
-    return std::nullopt;
-  PRINTER_INFO_1W info;
-  std::memcpy(&info, block.data(), sizeof info);
-  const std::u16string_view name = StringIn(block, info.pName);
-  if (name.empty()) return std::nullopt;
-  return std::u16string(name);
-}
-
-template <typename T>
-void ReleaseRecord(T*& p) {
-  void* block = p;
-  Release(&block, AllocKind::Record);
-  p = nullptr;
-}
-
 // The device's name for the page's paper is a user-defined form of the queue.
 bool PaperIsUserForm(HANDLE printer, const DEVMODEW& pub) {
   const auto name = PrinterName(printer);

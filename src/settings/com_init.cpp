@@ -81,7 +81,10 @@ COMWrapper* COMInitSingleton::ThreadWrapper() {
 }
 
 HRESULT COMInitSingleton::InitializeThread() {
-  const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  return Track(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+}
+
+HRESULT COMInitSingleton::Track(HRESULT result) {
   COMWrapper* wrapper = ThreadWrapper();
   // Without a record the initialisation could never be matched; undo it now.
   if ((!wrapper || !wrapper->Push(result)) && result >= 0) CoUninitialize();

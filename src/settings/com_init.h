@@ -54,6 +54,9 @@ class COMInitSingleton {
   // Initialises COM on the calling thread as a single-threaded apartment and records the
   // result, whatever it is.
   HRESULT InitializeThread();
+  // Records an initialisation the caller made on this thread (whatever its result) and
+  // returns that result; one that cannot be recorded is undone at once.
+  HRESULT Track(HRESULT result);
   // Undoes the calling thread's latest recorded initialisation.
   void ReleaseThread();
 

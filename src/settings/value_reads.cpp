@@ -114,4 +114,15 @@ std::u16string_view StringIn(const std::vector<BYTE>& block, const WCHAR* member
   return StringIn(block.data(), block.size(), member);
 }
 
+std::optional<std::u16string> PrinterName(HANDLE printer) {
+  std::vector<BYTE> block;
+  if (!ReadPrinterInfo(printer, 1, &block) || block.size() < sizeof(PRINTER_INFO_1W))
+    return std::nullopt;
+  PRINTER_INFO_1W info;
+  std::memcpy(&info, block.data(), sizeof info);
+  const std::u16string_view name = StringIn(block, info.pName);
+  if (name.empty()) return std::nullopt;
+  return std::u16string(name);
+}
+
 }  // namespace kv

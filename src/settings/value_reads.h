@@ -40,5 +40,7 @@ bool ReadPrinterInfo(HANDLE printer, DWORD level, std::vector<BYTE>* block);
 // A string member of a spooler block, only when it points inside the block; cut at its end.
 std::u16string_view StringIn(const std::vector<BYTE>& block, const WCHAR* member);
 std::u16string_view StringIn(const BYTE* block, size_t size, const WCHAR* member);
+// The queue's name from its level-1 information; nothing when it has none.
+std::optional<std::u16string> PrinterName(HANDLE printer);
 
 }  // namespace kv

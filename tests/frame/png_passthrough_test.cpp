@@ -311,6 +311,9 @@ TEST_F(PngPassthroughTest, DamagedOrHugePicturesAreRefusedWithoutLeaks) {
       {"wider than the limit", PatchHeader(good, 0, 32769), FALSE},
       {"too many pixels", PatchHeader(PatchHeader(good, 0, 32768), 4, 32768), TRUE},
       {"damaged data chunk", damaged, TRUE},
+      // Found by the fuzz target: a chunk declaring 1.8 GB made libpng ask for all of it.
+      {"chunk declaring 1.8 GB", good.substr(0, 33) + std::string("\x70\x48\x59\x2bsPLTabc"),
+       FALSE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "platform/sim/network_discovery_fake.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "platform/com_runtime.h"
 #include "platform/network_discovery.h"
@@ -60,7 +61,22 @@ class DiscoveryObject final : public IVXNetworkDiscovery {
   ULONG refs_ = 0;
 };
 
+std::mutex& StateMutex() {
+  static std::mutex m;
+  return m;
+}
+// Held by the installed component, so it is gone once the machine is reset.
+std::weak_ptr<NetworkDiscoveryFake>& Installed() {
+  static std::weak_ptr<NetworkDiscoveryFake> state;
+  return state;
+}
+
 }  // namespace
+
+std::shared_ptr<NetworkDiscoveryFake> InstalledNetworkDiscovery() {
+  std::lock_guard guard(StateMutex());
+  return Installed().lock();
+}
 
 std::shared_ptr<NetworkDiscoveryFake> InstallNetworkDiscovery(NetworkDiscoveryFake config) {
   auto state = std::make_shared<NetworkDiscoveryFake>(std::move(config));
@@ -72,6 +88,8 @@ std::shared_ptr<NetworkDiscoveryFake> InstallNetworkDiscovery(NetworkDiscoveryFa
     object->Release();
     return hr;
   });
+  std::lock_guard stateGuard(StateMutex());
+  Installed() = state;
   return state;
 }
 

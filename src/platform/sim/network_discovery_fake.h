@@ -24,5 +24,7 @@ struct NetworkDiscoveryFake {
 
 // Installs the component under its class id; the returned state stays shared with it.
 std::shared_ptr<NetworkDiscoveryFake> InstallNetworkDiscovery(NetworkDiscoveryFake config = {});
+// The state of the installed component; null when none is installed (after a reset).
+std::shared_ptr<NetworkDiscoveryFake> InstalledNetworkDiscovery();
 
 }  // namespace sim
