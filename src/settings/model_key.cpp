@@ -11,10 +11,11 @@ std::u16string ModelKey(std::u16string_view upperModel) {
   input.push_back('\0');
 
   const auto digest = Md5(input);
+  if (!digest) return std::u16string();
 
   static constexpr char16_t kHex[] = u"0123456789ABCDEF";
   std::u16string key;
-  for (const std::uint8_t byte : digest) {
+  for (const std::uint8_t byte : *digest) {
     key.push_back(kHex[byte >> 4]);
     key.push_back(kHex[byte & 0xF]);
   }

@@ -1,4 +1,4 @@
-// The plug-in's own MD5: the RFC 1321 test suite, and lengths around the padding's block edges.
+// The MD5 digest: the RFC 1321 test suite, and lengths around the padding's block edges.
 #include "settings/md5_digest.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,11 @@ TEST(Md5Digest, MatchesTheReferenceSuite) {
       {Pattern(120), "e3eb5a6c8669ea01a8c185b8abc8a5dc"},
       {Pattern(1000), "10046f077f2082ac19676b8079f1cb1a"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Hex(kv::Md5(c.input)), c.digest) << c.input.size();
+  for (const auto& c : cases) {
+    const auto digest = kv::Md5(c.input);
+    ASSERT_TRUE(digest) << c.input.size();
+    EXPECT_EQ(Hex(*digest), c.digest) << c.input.size();
+  }
 }
 
 }  // namespace
