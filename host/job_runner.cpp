@@ -352,6 +352,8 @@ bool JobRun::DocumentHead() {
   DocumentPages* document = settings_.document;
   std::string user = platform::Utf8(sim::machine().User().account.user.name);
   if (document && !document->header().forName.empty()) user = document->header().forName;
+  // The job's owner, when the job names one, over what the document says of itself.
+  if (job_.record.user && !job_.record.user->empty()) user = platform::Utf8(*job_.record.user);
   WriteCore(CoreHeaderComments({job_.document, user, layout_.page}), "header comments");
   Inject(PSINJECT_COMMENTS);
   WriteCore("%%EndComments\r\n%%BeginProlog\r\n", "end of comments");
