@@ -34,6 +34,7 @@ bool RunPages(DWORD pages, host::JobRunResult* result, std::string* error,
   host::JobRunSettings settings;
   settings.printerOutput = [](const BYTE*, size_t) {};
   settings.pluginPath = host::DefaultPluginPath();
+  settings.timePlugin = true;
   return host::RunJob(machine, job, settings, result, error);
 }
 

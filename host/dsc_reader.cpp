@@ -116,7 +116,7 @@ bool DscReader::Fill() {
   }
   if (end_ == buffer_.size()) {
     if (state_ != State::Start || buffer_.size() >= lookahead_) return false;
-    buffer_.resize(std::min(buffer_.size() * 2, lookahead_));
+    buffer_.Grow(std::min(buffer_.size() * 2, lookahead_), end_);
   }
   const long n = source_(buffer_.data() + end_, buffer_.size() - end_);
   if (n < 0)

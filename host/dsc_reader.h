@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,7 +92,29 @@ class DscReader {
   DscHeader header_;
   bool headerRead_ = false;
 
-  std::vector<char> buffer_;
+  // The read buffer, left unfilled: only the bytes read into it are ever looked at.
+  class Buffer {
+   public:
+    explicit Buffer(size_t size) : bytes_(new char[size]), size_(size) {}
+    char* data() { return bytes_.get(); }
+    const char* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+    char& operator[](size_t i) { return bytes_[i]; }
+    char operator[](size_t i) const { return bytes_[i]; }
+    // A larger buffer holding the first `keep` bytes.
+    void Grow(size_t size, size_t keep) {
+      std::unique_ptr<char[]> larger(new char[size]);
+      std::memcpy(larger.get(), bytes_.get(), keep);
+      bytes_ = std::move(larger);
+      size_ = size;
+    }
+
+   private:
+    std::unique_ptr<char[]> bytes_;
+    size_t size_;
+  };
+
+  Buffer buffer_;
   size_t end_ = 0;               // bytes held
   size_t run_ = 0;               // start of content not handed over yet
   size_t scan_ = 0;              // how far the content has been looked at

@@ -151,14 +151,17 @@ Layout LayoutFrom(const DEVMODEW& dm, const GDIINFO& gdi) {
 // Splits the job's time between the plug-in and the core as calls cross between them.
 class CallClock {
  public:
+  // Without a place for the plug-in's seconds the clock is never read.
   explicit CallClock(double* pluginSeconds) : pluginSeconds_(pluginSeconds) {}
   bool Switch(bool toPlugin) {
     if (toPlugin == inPlugin_) return inPlugin_;  // the same owner: nothing to split
-    const auto now = std::chrono::steady_clock::now();
-    if (inPlugin_) *pluginSeconds_ += std::chrono::duration<double>(now - since_).count();
-    since_ = now;
     const bool was = inPlugin_;
     inPlugin_ = toPlugin;
+    if (pluginSeconds_) {
+      const auto now = std::chrono::steady_clock::now();
+      if (was) *pluginSeconds_ += std::chrono::duration<double>(now - since_).count();
+      since_ = now;
+    }
     return was;
   }
 
@@ -201,7 +204,7 @@ class JobRun final : public CoreJob {
         job_(job),
         settings_(settings),
         result_(result),
-        clock_(&result->pluginSeconds) {}
+        clock_(settings.timePlugin ? &result->pluginSeconds : nullptr) {}
 
   bool Run(std::string* error);
 
@@ -349,6 +352,8 @@ bool JobRun::DocumentHead() {
   DocumentPages* document = settings_.document;
   std::string user = platform::Utf8(sim::machine().User().account.user.name);
   if (document && !document->header().forName.empty()) user = document->header().forName;
+  // The job's owner, when the job names one, over what the document says of itself.
+  if (job_.record.user && !job_.record.user->empty()) user = platform::Utf8(*job_.record.user);
   WriteCore(CoreHeaderComments({job_.document, user, layout_.page}), "header comments");
   Inject(PSINJECT_COMMENTS);
   WriteCore("%%EndComments\r\n%%BeginProlog\r\n", "end of comments");

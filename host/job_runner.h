@@ -52,6 +52,11 @@ struct JobRunSettings {
   // A document whose prolog, setup, pages and trailer the core prints instead of the job's own
   // pages; its %%For: names the user in the header comments when it has one.
   DocumentPages* document = nullptr;
+
+  // Splits the job's time between the plug-in and the core (JobRunResult::pluginSeconds). It
+  // reads the clock at every call across, which costs more than many calls, so only a
+  // benchmark asks for it.
+  bool timePlugin = false;
 };
 
 struct JobRunResult {
@@ -62,7 +67,7 @@ struct JobRunResult {
   size_t coreParts = 0;            // writes by the core
   bool throughPluginWritePrinter = false;
   // Time inside the plug-in's entry points (Command, WritePrinter, its hooks), without the
-  // core's work that they call back into.
+  // core's work that they call back into; measured with JobRunSettings::timePlugin.
   double pluginSeconds = 0;
   std::string storedSectionFrom;  // how the stored private section was made
 };

@@ -1048,32 +1048,57 @@ bool IsUtf8(const std::string& bytes) {
 
 Json ShowFiles(const MachineSetup&) {
   namespace fs = std::filesystem;
-  Json files = Json::array();
-  if (!sim::machine().HasFileRoot()) return files;
-  const fs::path root = sim::machine().FileRoot();
-  std::vector<fs::path> found;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
-       it.increment(ec))
-    if (it->symlink_status(ec).type() == fs::file_type::regular) found.push_back(it->path());
-  std::sort(found.begin(), found.end());
-  for (const auto& file : found) {
-    const fs::path relative = file.lexically_relative(root);
+  // Windows path, its parts for ordering as the host folder sorts them, content.
+  struct Found {
     std::string windows;
-    for (const auto& part : relative) {
-      if (windows.empty())
-        windows = std::string(1, static_cast<char>(std::toupper(part.string()[0]))) + ":";
-      else
-        windows += "\\" + part.string();
+    std::vector<std::string> parts;
+    std::string content;
+  };
+  std::vector<Found> found;
+  const auto partsOf = [](const std::string& windows) {
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= windows.size();) {
+      size_t end = windows.find('\\', start);
+      if (end == std::string::npos) end = windows.size();
+      parts.push_back(windows.substr(start, end - start));
+      start = end + 1;
     }
-    InputFailure failure;
-    const std::string content =
-        ReadInputFile(file.string(), kLargestDescription, &failure).value_or(std::string());
-    Json entry = {{"path", windows}};
-    if (IsUtf8(content))
-      entry["text"] = content;
+    return parts;
+  };
+  if (sim::machine().HasFilesInMemory()) {
+    sim::machine().ForEachFileInMemory([&](const std::u16string& path, const std::string& bytes) {
+      const std::string windows = platform::Utf8(path);
+      found.push_back({windows, partsOf(windows), bytes});
+    });
+  } else if (sim::machine().HasFileRoot()) {
+    const fs::path root = sim::machine().FileRoot();
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+      if (it->symlink_status(ec).type() != fs::file_type::regular) continue;
+      const fs::path relative = it->path().lexically_relative(root);
+      std::string windows;
+      for (const auto& part : relative) {
+        if (windows.empty())
+          windows = std::string(1, static_cast<char>(std::toupper(part.string()[0]))) + ":";
+        else
+          windows += "\\" + part.string();
+      }
+      InputFailure failure;
+      std::string content =
+          ReadInputFile(it->path().string(), kLargestDescription, &failure).value_or(std::string());
+      found.push_back({windows, partsOf(windows), std::move(content)});
+    }
+  }
+  std::sort(found.begin(), found.end(),
+            [](const Found& a, const Found& b) { return a.parts < b.parts; });
+  Json files = Json::array();
+  for (const auto& file : found) {
+    Json entry = {{"path", file.windows}};
+    if (IsUtf8(file.content))
+      entry["text"] = file.content;
     else
-      entry["hex"] = HexOf(std::vector<BYTE>(content.begin(), content.end()));
+      entry["hex"] = HexOf(std::vector<BYTE>(file.content.begin(), file.content.end()));
     files.push_back(entry);
   }
   return files;

@@ -1,4 +1,4 @@
-// Conversions between the platform's UTF-16 text and byte encodings, through iconv.
+// Conversions between the platform's UTF-16 text and byte encodings, through iconv (UTF-8 without).
 #pragma once
 
 #include <string>

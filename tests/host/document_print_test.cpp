@@ -111,7 +111,7 @@ TEST(DocumentPrint, Ps2writePagesLandOnTheRightSheetsTwoUpAndDuplex) {
 TEST(DocumentPrint, OneUpKeepsEveryPageAndTheDocumentsTitle) {
   const std::string doc = WriteFile(
       "titled.ps",
-      "%!PS-Adobe-3.0\n%%Title: (Minutes \\(June\\))\n%%Pages: 2\n%%EndComments\n"
+      "%!PS-Adobe-3.0\n%%Title: (Minutes \\(June\\))\n%%For: Ann\n%%Pages: 2\n%%EndComments\n"
       "%%BeginProlog\n/sh {/Helvetica findfont 20 scalefont setfont 72 500 moveto show} def\n"
       "%%EndProlog\n%%Page: 1 1\n(First sheet) sh showpage\n"
       "%%Page: 2 2\n(Second sheet) sh initgraphics erasepage showpage\n%%Trailer\n%%EOF\n");
@@ -125,6 +125,15 @@ TEST(DocumentPrint, OneUpKeepsEveryPageAndTheDocumentsTitle) {
   ASSERT_EQ(sheets.size(), 2u) << log;
   EXPECT_NE(sheets[0].find("First sheet"), std::string::npos);
   EXPECT_NE(sheets[1].find("Second sheet"), std::string::npos);  // erasepage held back
+  // The owner: the document's own when the job names none, the job's when it does.
+  EXPECT_NE(ps.find("%%For: (Ann)"), std::string::npos);
+  const std::string job = WriteFile("owned.json", R"({"user": "jdoe"})");
+  const CommandRun owned =
+      Shell(kKvrend + " print --job " + job + " --document " + doc + " -o " + out);
+  ASSERT_EQ(owned.status, 0) << owned.out;
+  const std::string ownedPs = PostScriptPart(ReadFile(out));
+  EXPECT_NE(ownedPs.find("%%For: (jdoe)"), std::string::npos);
+  EXPECT_EQ(ownedPs.find("%%For: (Ann)"), std::string::npos);
 }
 
 // A document without DSC is one opaque page: its own showpage ends each sheet, and the core's
@@ -335,10 +344,15 @@ TEST(CupsFilter, RunsAsCupsRunsIt) {
   const std::string messages = ReadFile(err);
   ASSERT_EQ(run.status, 0) << messages;
   const std::string stream = ReadFile(out);
-  // The job stream: the plug-in's PJL header (when it writes one), then the PostScript.
+  // The job stream: the plug-in's PJL header, every line a PJL command, then the PostScript.
+  ASSERT_EQ(stream.compare(0, kUel.size(), kUel), 0) << stream.substr(0, 80);
+  const std::string enter = "@PJL ENTER LANGUAGE=POSTSCRIPT\n";
   const size_t ps = stream.find("%!PS-Adobe-3.0");
   ASSERT_NE(ps, std::string::npos);
-  EXPECT_TRUE(ps == 0 || stream.compare(0, kUel.size(), kUel) == 0);
+  ASSERT_GE(ps, kUel.size() + enter.size());
+  EXPECT_EQ(stream.compare(ps - enter.size(), enter.size(), enter), 0);
+  for (size_t line = kUel.size(); line < ps; line = stream.find('\n', line) + 1)
+    EXPECT_EQ(stream.compare(line, 5, "@PJL "), 0) << stream.substr(line, 40);
   EXPECT_NE(stream.find("%%Title: (Budget 2027)"), std::string::npos);
   EXPECT_NE(stream.find("%%For: (alice)"), std::string::npos);
   EXPECT_NE(stream.find("<</Duplex true"), std::string::npos);

@@ -36,8 +36,14 @@ class FileRootTest : public SimTest {
 TEST_F(FileRootTest, MadeOnFirstUseOwnerOnlyAndNeverReused) {
   EXPECT_FALSE(sim::machine().HasFileRoot());
   EXPECT_EQ(sim::machine().PutFile(u"C:\\Windows\\Temp\\a.txt", "a"), 0u);
+  // A file put while setting up stays in memory until a file call needs a real one.
+  EXPECT_FALSE(sim::machine().HasFileRoot());
+  FILE* f = platform::OpenFile(u"C:\\Windows\\Temp\\b.txt", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
   ASSERT_TRUE(sim::machine().HasFileRoot());
   const std::string first = sim::machine().FileRoot();
+  EXPECT_TRUE(fs::is_regular_file(first + "/c/Windows/Temp/a.txt"));
   struct stat st {};
   ASSERT_EQ(lstat(first.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));

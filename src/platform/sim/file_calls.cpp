@@ -91,6 +91,13 @@ FILE* OpenFile(std::u16string_view windowsPath, const char* mode) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
   }
+  // Reading what is not there needs no real folder; anything else lays the files out.
+  sim::MemoryFiles::Entry entry;
+  if (m[0] == 'r' && !update && sim::machine().FindInMemory(windowsPath, &entry) &&
+      (entry.error || entry.folder)) {
+    SetLastError(entry.error ? entry.error : ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
   sim::WalkedPath walked;
   DWORD error = 0;
   if (!sim::WalkToParent(windowsPath, false, &walked, &error)) {
@@ -122,6 +129,21 @@ FILE* OpenFile(std::u16string_view windowsPath, const char* mode) {
 }
 
 bool ReadWholeFile(std::u16string_view windowsPath, std::string* bytes, size_t maxBytes) {
+  std::string held;
+  sim::MemoryFiles::Entry entry;
+  if (sim::machine().FindInMemory(windowsPath, &entry, &held)) {
+    if (entry.error || entry.folder) {
+      SetLastError(entry.error ? entry.error : ERROR_ACCESS_DENIED);
+      return false;
+    }
+    bytes->clear();
+    if (held.size() > maxBytes) {
+      SetLastError(ERROR_FILE_TOO_LARGE);
+      return false;
+    }
+    *bytes = std::move(held);
+    return true;
+  }
   FILE* f = OpenFile(windowsPath, "rb");
   if (!f) return false;
   bytes->clear();
@@ -144,6 +166,14 @@ bool ReadWholeFile(std::u16string_view windowsPath, std::string* bytes, size_t m
 }  // namespace platform
 
 DWORD GetFileAttributesW(LPCWSTR path) {
+  sim::MemoryFiles::Entry entry;
+  if (sim::machine().FindInMemory(platform::View(path), &entry)) {
+    if (entry.error) {
+      SetLastError(entry.error);
+      return INVALID_FILE_ATTRIBUTES;
+    }
+    return entry.folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  }
   sim::WalkedPath walked;
   DWORD error = 0;
   if (!sim::WalkToParent(platform::View(path), false, &walked, &error)) {
@@ -161,6 +191,11 @@ DWORD GetFileAttributesW(LPCWSTR path) {
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
+  sim::MemoryFiles::Entry entry;
+  if (sim::machine().FindInMemory(platform::View(path), &entry) && entry.error) {
+    SetLastError(entry.error);
+    return FALSE;
+  }
   sim::WalkedPath walked;
   DWORD error = 0;
   if (!sim::WalkToParent(platform::View(path), false, &walked, &error)) {

@@ -77,12 +77,13 @@ DWORD FileErrorFromErrno(int e) {
   }
 }
 
-bool WalkToParent(std::u16string_view path, bool makeFolders, WalkedPath* out, DWORD* error) {
+bool SplitMachinePath(std::u16string_view path, std::vector<std::string>* parts, DWORD* error) {
   *error = ERROR_PATH_NOT_FOUND;
+  parts->clear();
   if (path.size() < 3 || path[1] != u':' || (path[2] != u'\\' && path[2] != u'/')) return false;
   const char16_t drive = platform::FoldCase(path[0]);
   if (drive < u'A' || drive > u'Z') return false;
-  std::vector<std::string> parts{std::string(1, static_cast<char>(drive - u'A' + 'a'))};
+  parts->push_back(std::string(1, static_cast<char>(drive - u'A' + 'a')));
   for (size_t start = 3; start <= path.size();) {
     size_t end = path.find_first_of(u"\\/", start);
     if (end == std::u16string_view::npos) end = path.size();
@@ -91,16 +92,19 @@ bool WalkToParent(std::u16string_view path, bool makeFolders, WalkedPath* out, D
     if (part == u"..") return false;  // no climbing out of the machine
     if (part.empty() || part == u".") continue;
     std::string host = platform::Utf8(part);
-    if (host.find('\0') != std::string::npos) {
+    if (host.find('\0') != std::string::npos || host.size() > kLongestPart) {
       *error = ERROR_INVALID_NAME;
       return false;
     }
-    if (host.size() > kLongestPart) {
-      *error = ERROR_INVALID_NAME;
-      return false;
-    }
-    parts.push_back(std::move(host));
+    parts->push_back(std::move(host));
   }
+  *error = 0;
+  return true;
+}
+
+bool WalkToParent(std::u16string_view path, bool makeFolders, WalkedPath* out, DWORD* error) {
+  std::vector<std::string> parts;
+  if (!SplitMachinePath(path, &parts, error)) return false;
 
   int dir = -1;
   {

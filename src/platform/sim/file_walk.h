@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -28,6 +29,13 @@ class WalkedPath {
   int fd_ = -1;
   std::string leaf_;
 };
+
+// The host names of a Windows path's parts: the drive as a lower-case letter, then each part
+// ("." and empty parts left out). False with *error when the path is not absolute, climbs out
+// with ".." (ERROR_PATH_NOT_FOUND), or a part holds a NUL or is longer than 255 bytes
+// (ERROR_INVALID_NAME).
+bool SplitMachinePath(std::u16string_view windowsPath, std::vector<std::string>* parts,
+                      DWORD* error);
 
 // Walks to the folder holding the last part of `windowsPath`. With `makeFolders` missing folders
 // are made (owner-only). False with *error (a platform error code) when the path is not absolute,

@@ -66,14 +66,47 @@ const std::string& Machine::FileRoot() const {
     std::memcpy(signalRoot_, pattern.data(), pattern.size());
     signalRootLength_.store(pattern.size(), std::memory_order_release);
   }
-  for (const auto& dir :
-       {WindowsDirectory(), TempDirectory(), DriverDirectory(), CommonDocumentsDirectory()}) {
+  for (const auto& dir : StandardFolders()) {
     // Walking to a name inside the folder makes every folder on the way.
     WalkedPath walked;
     DWORD error = 0;
     WalkToParent(dir + u"\\-", true, &walked, &error);
   }
+  // The files kept in memory so far move to the folder; one that cannot be written leaves no
+  // folder, so the next file call tries again and nothing is lost.
+  bool laidOut = true;
+  memoryFiles_.ForEachFile([&](const std::u16string& path, const std::string& bytes) {
+    if (laidOut) laidOut = WriteUnderRoot(path, bytes) == 0;
+  });
+  if (!laidOut) {
+    DropFileRoot();
+    return fileRoot_;
+  }
+  memoryFiles_.Clear(StandardFolders());
   return fileRoot_;
+}
+
+std::vector<std::u16string> Machine::StandardFolders() const {
+  return {WindowsDirectory(), TempDirectory(), DriverDirectory(), CommonDocumentsDirectory()};
+}
+
+bool Machine::FindInMemory(std::u16string_view windowsPath, MemoryFiles::Entry* entry,
+                           std::string* bytes) const {
+  auto guard = lock();
+  if (fileRootFd_ >= 0) return false;
+  *entry = memoryFiles_.Find(windowsPath, bytes);
+  return true;
+}
+
+bool Machine::HasFilesInMemory() const {
+  auto guard = lock();
+  return fileRootFd_ < 0 && memoryFiles_.HasFiles();
+}
+
+void Machine::ForEachFileInMemory(
+    const std::function<void(const std::u16string& path, const std::string& bytes)>& visit) const {
+  auto guard = lock();
+  if (fileRootFd_ < 0) memoryFiles_.ForEachFile(visit);
 }
 
 bool Machine::HasFileRoot() const {
@@ -88,6 +121,10 @@ int Machine::FileRootDescriptor() const {
 }
 
 void Machine::RemoveFileRoot() {
+  DropFileRoot();
+}
+
+void Machine::DropFileRoot() const {
   auto guard = lock();
   if (fileRootFd_ < 0) return;
   signalRootLength_.store(0, std::memory_order_release);
@@ -114,6 +151,11 @@ void Machine::RemoveFileRootOnSignal() {
 
 DWORD Machine::PutFile(std::u16string_view windowsPath, std::string_view bytes) {
   auto guard = lock();
+  if (fileRootFd_ < 0) return memoryFiles_.Put(windowsPath, bytes);
+  return WriteUnderRoot(windowsPath, bytes);
+}
+
+DWORD Machine::WriteUnderRoot(std::u16string_view windowsPath, std::string_view bytes) const {
   WalkedPath walked;
   DWORD error = 0;
   if (!WalkToParent(windowsPath, true, &walked, &error)) return error;
@@ -145,6 +187,7 @@ void Machine::Reset() {
     hive = std::make_shared<RegistryKey>();
   }
   printers_.clear();
+  ++printersVersion_;
   Engine().Reset();
   keyHandles_.clear();
   printerHandles_.clear();
@@ -166,6 +209,7 @@ void Machine::Reset() {
   user_ = UserState{};
   calls_.clear();
   RemoveFileRoot();
+  memoryFiles_.Clear(StandardFolders());
 }
 
 void Machine::SetModulePath(HMODULE module, std::u16string_view path) {
@@ -247,6 +291,7 @@ void Machine::AddPrinter(const PrinterConfig& config) {
   auto printer = std::make_unique<Printer>();
   printer->config = config;
   printers_[config.name] = std::move(printer);
+  ++printersVersion_;
 }
 
 bool Machine::HasPrinter(std::u16string_view name) const {
@@ -257,6 +302,15 @@ bool Machine::HasPrinter(std::u16string_view name) const {
 Printer* Machine::FindPrinter(std::u16string_view name) {
   auto it = printers_.find(name);
   return it == printers_.end() ? nullptr : it->second.get();
+}
+
+Printer* Machine::PrinterOf(PrinterHandle* handle) {
+  // Every write of a job asks, and a lookup without case is what a write cost most.
+  if (handle->printersVersion != printersVersion_) {
+    handle->printer = FindPrinter(handle->printerName);
+    handle->printersVersion = printersVersion_;
+  }
+  return handle->printer;
 }
 
 void Machine::SetPrinterValue(std::u16string_view printer, std::u16string_view key,

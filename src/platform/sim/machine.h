@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/sim/com_state.h"
 #include "platform/sim/device_io.h"
 #include "platform/sim/locale_state.h"
+#include "platform/sim/memory_files.h"
 #include "platform/sim/module_resources.h"
 #include "platform/sim/network_names.h"
 #include "platform/sim/outside_components.h"
@@ -72,6 +74,9 @@ struct KeyHandle {
 struct PrinterHandle {
   std::u16string printerName;
   DWORD access = 0;
+  // The printer found for the name, while the machine's printers are as they were then.
+  Printer* printer = nullptr;
+  std::uint64_t printersVersion = 0;
 };
 
 class Machine {
@@ -131,9 +136,10 @@ class Machine {
   const std::string& AnsiEncoding() const { return ansiEncoding_; }
 
   // Files: Windows paths live below this host folder, an owner-only folder made (never reused)
-  // the first time a file call needs it, with the standard folders in it; Reset and the end of
-  // the process remove it. Empty when it cannot be made. A command that touches no simulated
-  // file touches no disk.
+  // the first time a file call needs a real file, with the standard folders and every file put
+  // so far laid out in it; Reset and the end of the process remove it. Empty when it cannot be
+  // made. Until then the files live in memory, so a command that only looks files up or reads
+  // them whole touches no disk.
   const std::string& FileRoot() const;
   bool HasFileRoot() const;
   // The root folder's open descriptor (made as above); -1 when it cannot be made.
@@ -151,7 +157,15 @@ class Machine {
   std::u16string CommonDocumentsDirectory() const { return u"C:\\Users\\Public\\Documents"; }
   // Writes a file at a Windows path, making its folders; for setting a machine up. 0, or the
   // platform error code when it cannot be written (a part is a file or a link, too long, ...).
+  // Kept in memory while there is no root folder.
   DWORD PutFile(std::u16string_view windowsPath, std::string_view bytes);
+  // While there is no root folder: what is at a path, answered from memory (a file's bytes in
+  // *bytes when asked for). False when the root folder exists and the disk must be asked.
+  bool FindInMemory(std::u16string_view windowsPath, MemoryFiles::Entry* entry,
+                    std::string* bytes = nullptr) const;
+  bool HasFilesInMemory() const;
+  void ForEachFileInMemory(
+      const std::function<void(const std::u16string& path, const std::string& bytes)>& visit) const;
   // The bytes of a file, or nullopt when there is none.
   std::optional<std::string> FileBytes(std::u16string_view windowsPath) const;
 
@@ -177,6 +191,8 @@ class Machine {
   KeyPtr ResolveKey(HKEY handle, DWORD* error) const;
   bool CloseKeyHandle(HKEY handle);
   Printer* FindPrinter(std::u16string_view name);
+  // The printer of an open handle, found by name once while the printers stay as they are.
+  Printer* PrinterOf(PrinterHandle* handle);
   HANDLE NewPrinterHandle(std::u16string_view name, DWORD access);
   PrinterHandle* ResolvePrinterHandle(HANDLE handle);
   bool ClosePrinterHandle(HANDLE handle);
@@ -200,9 +216,15 @@ class Machine {
   OutsideComponents& Outside() { return outside_; }
 
  private:
+  std::vector<std::u16string> StandardFolders() const;
+  // Writes a file below the root folder (made when missing), making its folders.
+  DWORD WriteUnderRoot(std::u16string_view windowsPath, std::string_view bytes) const;
+  void DropFileRoot() const;
+
   mutable std::recursive_mutex mutex_;
   KeyPtr hives_[4];
   std::map<std::u16string, std::unique_ptr<Printer>, platform::CaseInsensitiveLess> printers_;
+  std::uint64_t printersVersion_ = 1;  // changes whenever a printer is added or removed
   std::map<HKEY, std::unique_ptr<KeyHandle>> keyHandles_;
   std::map<HANDLE, std::unique_ptr<PrinterHandle>> printerHandles_;
   std::u16string processImage_;
@@ -211,6 +233,7 @@ class Machine {
   DWORD nextThreadId_ = 0x1000;
   mutable std::string fileRoot_;
   mutable int fileRootFd_ = -1;
+  mutable MemoryFiles memoryFiles_;  // the files while there is no root folder
   // A copy of the root's path that the signal thread reads without the lock.
   mutable char signalRoot_[4096] = {};
   mutable std::atomic<size_t> signalRootLength_{0};

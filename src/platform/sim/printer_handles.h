@@ -11,7 +11,7 @@ namespace sim {
 inline Printer* PrinterOfHandle(HANDLE handle, PrinterHandle** h = nullptr) {
   PrinterHandle* ph = machine().ResolvePrinterHandle(handle);
   if (h) *h = ph;
-  return ph ? machine().FindPrinter(ph->printerName) : nullptr;
+  return ph ? machine().PrinterOf(ph) : nullptr;
 }
 
 // The name a printer reports: "\\server\name" for a queue of another server.

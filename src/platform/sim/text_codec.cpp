@@ -1,6 +1,7 @@
 #include "platform/text_codec.h"
 
 #include <iconv.h>
+#include <strings.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/sim/machine.h"
+#include "platform/sim/utf8_text.h"
 
 namespace platform {
 
@@ -111,6 +113,10 @@ std::string Convert(const char* from, const char* to, const char* in, size_t inS
   return out;
 }
 
+bool IsUtf8(const char* encoding) {
+  return strcasecmp(encoding, "UTF-8") == 0 || strcasecmp(encoding, "UTF8") == 0;
+}
+
 }  // namespace
 
 std::string AnsiEncoding() {
@@ -118,11 +124,13 @@ std::string AnsiEncoding() {
 }
 
 std::string FromUtf16(std::u16string_view text, const char* encoding) {
+  if (IsUtf8(encoding)) return sim::Utf8FromUtf16(text);
   return Convert("UTF-16LE", encoding, reinterpret_cast<const char*>(text.data()), text.size() * 2,
                  "?", 2);
 }
 
 std::u16string ToUtf16(std::string_view bytes, const char* encoding) {
+  if (IsUtf8(encoding)) return sim::Utf16FromUtf8(bytes);
   const std::string raw =
       Convert(encoding, "UTF-16LE", bytes.data(), bytes.size(), std::string("\xFD\xFF", 2), 1);
   std::u16string out(raw.size() / 2, u'\0');
