@@ -5,25 +5,12 @@
 #include <cstring>
 
 #include "frame/per_job_record.h"
-#include "support/job_fixture.h"
+#include "support/writer_fixture.h"
 
 namespace {
 
-class DispatchTest : public JobTest {
+class DispatchTest : public WriterTest {
  protected:
-  void SetUp() override {
-    JobTest::SetUp();
-    std::memset(&record_, 0, sizeof record_);
-    record_.driverHelp = &services_;
-    std::memcpy(record_.dmCopy, working_.data(), sizeof record_.dmCopy);
-    record_.privateDM = record_.dmCopy;
-    devobj_.pdevOEM = &record_;
-  }
-  void TearDown() override {
-    devobj_.pdevOEM = nullptr;
-    JobTest::TearDown();
-  }
-  kv::devmode::Record S() { return kv::SettingsOf(&record_); }
   int Dispatch(DWORD index) { return kv::DispatchInjection(&devobj_, index, &services_); }
   void DueWatermark(uint16_t orientation) {
     S().Set<"watermarkEnabled">(1);
@@ -32,7 +19,6 @@ class DispatchTest : public JobTest {
     record_.pageWatermark.pageCount = 2;
     record_.pageWatermark.pageNumber = 2;
   }
-  kv::PerJobRecord record_;
 };
 
 TEST_F(DispatchTest, UnhandledPointsWriteNothing) {

@@ -6,32 +6,18 @@
 #include <limits>
 
 #include "frame/per_job_record.h"
-#include "support/job_fixture.h"
+#include "support/writer_fixture.h"
 
 namespace {
 
-class JobStorageOptionsTest : public JobTest {
+class JobStorageOptionsTest : public WriterTest {
  protected:
-  void SetUp() override {
-    JobTest::SetUp();
-    std::memset(&record_, 0, sizeof record_);
-    record_.driverHelp = &services_;
-    std::memcpy(record_.dmCopy, working_.data(), sizeof record_.dmCopy);
-    record_.privateDM = record_.dmCopy;
-    devobj_.pdevOEM = &record_;
-  }
-  void TearDown() override {
-    devobj_.pdevOEM = nullptr;
-    JobTest::TearDown();
-  }
-  kv::devmode::Record S() { return kv::SettingsOf(&record_); }
   void Modes(std::initializer_list<uint32_t> disk, std::initializer_list<uint32_t> noDisk) {
     size_t i = 0;
     for (uint32_t v : disk) S().Set<"diskJobModes">(v, i++);
     i = 0;
     for (uint32_t v : noDisk) S().Set<"noDiskJobModes">(v, i++);
   }
-  kv::PerJobRecord record_;
 };
 
 TEST(InstalledMemoryTest, ParsesTheOptionWithinItsLength) {
