@@ -1,6 +1,12 @@
 // OEMDM_VALIDATE of a defaulted record through the plug-in loaded by the reference core, on the
 // default machine, beside a raw zlib inflate and deflate of the same 14004 bytes and a raw
-// libdeflate one (level 6, as the holder makes it).
+// libdeflate one (level 6, as the holder makes it). The defaulted record changes on validation
+// and is deflated again (as it is in PluginValidateChanged); a settled record keeps its stream.
+//
+// The zlib figure depends on the heap: compress2 allocates about 270 KiB per call, and in a
+// small process whose heap gives that back to the system after every call (glibc trims above
+// 128 KiB) each call faults it in again, about ten times the cost measured here, where the
+// benchmark's own heap keeps it.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -68,6 +74,48 @@ void PluginValidate(benchmark::State& state) {
   }
 }
 BENCHMARK(PluginValidate);
+
+void PluginValidateChanged(benchmark::State& state) {
+  Session session;
+  DEVMODEW pubIn = host::DefaultPublicDevMode(), pubOut = pubIn;
+  Bytes stored(kv::kStoredSectionSize), out(kv::kStoredSectionSize);
+  if (!session.ok ||
+      session.Request(OEMDM_DEFAULT, nullptr, stored.data(), &pubIn, &pubOut) != S_OK) {
+    state.SkipWithError("the plug-in could not be started");
+    return;
+  }
+  // The application turns the page: every validation changes the record.
+  pubIn.dmOrientation =
+      pubIn.dmOrientation == DMORIENT_LANDSCAPE ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
+  pubOut = pubIn;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        session.Request(OEMDM_VALIDATE, stored.data(), out.data(), &pubIn, &pubOut));
+  }
+}
+BENCHMARK(PluginValidateChanged);
+
+void PluginValidateSettled(benchmark::State& state) {
+  Session session;
+  DEVMODEW pubIn = host::DefaultPublicDevMode(), pubOut = pubIn;
+  Bytes stored(kv::kStoredSectionSize), out(kv::kStoredSectionSize);
+  bool ok =
+      session.ok && session.Request(OEMDM_DEFAULT, nullptr, stored.data(), &pubIn, &pubOut) == S_OK;
+  // Twice, as a core holds a record between its calls: the defaults settle on the second.
+  for (int round = 0; ok && round < 2; ++round) {
+    ok = session.Request(OEMDM_VALIDATE, stored.data(), out.data(), &pubIn, &pubOut) == S_OK;
+    stored = out;
+  }
+  if (!ok) {
+    state.SkipWithError("the plug-in could not be started");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        session.Request(OEMDM_VALIDATE, stored.data(), out.data(), &pubIn, &pubOut));
+  }
+}
+BENCHMARK(PluginValidateSettled);
 
 void RawInflateDeflate(benchmark::State& state) {
   Session session;

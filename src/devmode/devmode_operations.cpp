@@ -1,5 +1,6 @@
 #include "devmode/devmode_operations.h"
 
+#include <cstring>
 #include <string>
 
 #include "devmode/devmode_layout.h"
@@ -80,6 +81,15 @@ bool MergeRequest(DWORD mode, const OEMDMPARAM& p) {
         input.Decompress(static_cast<const BYTE*>(p.pOEMDMIn), kStoredSectionSize, &ok, &in.length);
     if (ok) in.record = record;
   }
+  // The record as read, before the merge may change it: an answer equal to it keeps its stream.
+  DevModeZLIB asRead;
+  ReadForm read;
+  if (in.record && input.Source().data) {
+    if (BYTE* copy = asRead.NewWorkingForm()) {
+      std::memcpy(copy, in.record, kWorkingFormSize);
+      read = {copy, input.Source()};
+    }
+  }
 
   DevModeZLIB output;
   BYTE* out = output.NewWorkingForm();
@@ -87,7 +97,7 @@ bool MergeRequest(DWORD mode, const OEMDMPARAM& p) {
   if (!MergeDevMode(ctx, in, out)) return false;
   if (ctx.convert) CorrectDuplex(ctx, out);
   PostProcess(ctx, in.record, out);
-  if (!StoreWorkingForm(out, kWorkingFormSize, static_cast<BYTE*>(p.pOEMDMOut), p.cbBufSize))
+  if (!StoreWorkingForm(out, kWorkingFormSize, static_cast<BYTE*>(p.pOEMDMOut), p.cbBufSize, read))
     return false;
   // Answered, but without the public DEVMODE the mirror and the corrections are missing.
   if (!ctx.pubIn) SetLastError(ERROR_INVALID_DATA);

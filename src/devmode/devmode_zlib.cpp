@@ -95,8 +95,29 @@ const BYTE* DevModeZLIB::Compress(const BYTE* record, std::size_t size) {
   return stored_;
 }
 
+const BYTE* DevModeZLIB::Keep(const BYTE* record, SourceStream stream) {
+  ReleaseStored();
+  if (!record || !stream.data || stream.size == 0 || stream.size > kStoredDataSize) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  BYTE* stored = AllocateZeroed(kStoredSectionSize);
+  if (!stored) {
+    SetLastError(ERROR_OUTOFMEMORY);
+    return nullptr;
+  }
+  // Only the stream itself: whatever followed it in the area it came from is not carried on.
+  std::memcpy(stored + kHeaderSize, stream.data, stream.size);
+  Store<DWORD>(stored, kStoredSectionSize);
+  Store<DWORD>(stored + 4, kStoredSignature);
+  Store<DWORD>(stored + 8, Load<DWORD>(record + 8));
+  stored_ = stored;
+  return stored_;
+}
+
 BYTE* DevModeZLIB::Decompress(const BYTE* section, std::size_t size, bool* ok,
                               std::size_t* length) {
+  source_ = {};
   bool dummyOk = false;
   bool& result = ok ? *ok : dummyOk;
   result = false;
@@ -119,10 +140,11 @@ BYTE* DevModeZLIB::Decompress(const BYTE* section, std::size_t size, bool* ok,
   // Straight into a zero-filled working form; only a stream longer than one is inflated again
   // into a buffer of the longest accepted length.
   const BYTE* data = section + kHeaderSize;
-  std::size_t inflated = 0;
+  std::size_t inflated = 0, consumed = 0;
   BYTE* out = NewWorking(kWorkingFormSize);
   if (!out) return nullptr;
-  InflateResult r = InflateStream(data, kStoredDataSize, out, kWorkingFormSize, &inflated);
+  InflateResult r =
+      InflateStream(data, kStoredDataSize, out, kWorkingFormSize, &inflated, &consumed);
   if (r == InflateResult::TooLong) {
     out = NewWorking(kInflateScratchSize);
     if (!out) return nullptr;
@@ -133,6 +155,8 @@ BYTE* DevModeZLIB::Decompress(const BYTE* section, std::size_t size, bool* ok,
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
+  if (inflated == kWorkingFormSize && Load<DWORD>(out + 4) == kWorkingSignature)
+    source_ = {data, consumed};
   Store<DWORD>(out + 4, kWorkingSignature);
   if (length) *length = inflated;
   result = true;
@@ -140,13 +164,19 @@ BYTE* DevModeZLIB::Decompress(const BYTE* section, std::size_t size, bool* ok,
 }
 
 bool StoreWorkingForm(const BYTE* working, std::size_t workingSize, BYTE* section,
-                      std::size_t sectionSize) {
+                      std::size_t sectionSize, const ReadForm& read) {
   if (!section || sectionSize < kStoredSectionSize) {
     SetLastError(ERROR_INVALID_DATA);
     return false;
   }
   DevModeZLIB holder;
-  const BYTE* stored = holder.Compress(working, workingSize);
+  // A record handed back as it was read needs no new stream: deflate is most of its cost.
+  const bool unchanged = read.working && read.stream.data && working &&
+                         workingSize >= kWorkingFormSize &&
+                         SignatureOf(working, workingSize) == kWorkingSignature &&
+                         std::memcmp(working, read.working, kWorkingFormSize) == 0;
+  const BYTE* stored =
+      unchanged ? holder.Keep(working, read.stream) : holder.Compress(working, workingSize);
   if (!stored) return false;
   if (stored == working && workingSize < kStoredSectionSize) {
     SetLastError(ERROR_INVALID_DATA);

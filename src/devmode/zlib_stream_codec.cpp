@@ -93,13 +93,14 @@ bool ZlibDeflate(const BYTE* in, std::size_t size, BYTE* out, std::size_t capaci
 }
 
 InflateResult ZlibInflate(const BYTE* in, std::size_t size, BYTE* out, std::size_t capacity,
-                          std::size_t* produced) {
+                          std::size_t* produced, std::size_t* consumed) {
   uLongf outLength = static_cast<uLongf>(capacity);
   uLong inLength = static_cast<uLong>(size);
   const int rc = uncompress2(out, &outLength, in, &inLength);
   if (rc == Z_BUF_ERROR) return InflateResult::TooLong;  // only when the output is full
   if (rc != Z_OK) return InflateResult::Damaged;
   *produced = outLength;
+  *consumed = inLength;
   return InflateResult::Whole;
 }
 
@@ -122,14 +123,13 @@ bool DeflateStream(const BYTE* in, std::size_t size, BYTE* out, std::size_t capa
 }
 
 InflateResult InflateStream(const BYTE* in, std::size_t size, BYTE* out, std::size_t capacity,
-                            std::size_t* produced) {
-  std::size_t n = 0;
+                            std::size_t* produced, std::size_t* consumed) {
+  std::size_t n = 0, used = 0;
   InflateResult result = InflateResult::Damaged;
 #ifdef KVREND_HAVE_LIBDEFLATE
   const Lease<libdeflate_decompressor> lease(Decompressors());
   if (libdeflate_decompressor* d = lease.get()) {
-    std::size_t consumed = 0;
-    switch (libdeflate_zlib_decompress_ex(d, in, size, out, capacity, &consumed, &n)) {
+    switch (libdeflate_zlib_decompress_ex(d, in, size, out, capacity, &used, &n)) {
       case LIBDEFLATE_SUCCESS:
         result = InflateResult::Whole;
         break;
@@ -141,15 +141,16 @@ InflateResult InflateStream(const BYTE* in, std::size_t size, BYTE* out, std::si
         break;
     }
   } else {
-    result = ZlibInflate(in, size, out, capacity, &n);
+    result = ZlibInflate(in, size, out, capacity, &n, &used);
   }
 #else
-  result = ZlibInflate(in, size, out, capacity, &n);
+  result = ZlibInflate(in, size, out, capacity, &n, &used);
 #endif
   if (result != InflateResult::Whole) return result;
   // The decoder may have used the space past the output as scratch.
   std::memset(out + n, 0, capacity - n);
   *produced = n;
+  if (consumed) *consumed = used;
   return result;
 }
 

@@ -14,9 +14,10 @@ bool DeflateStream(const BYTE* in, std::size_t size, BYTE* out, std::size_t capa
 enum class InflateResult { Whole, TooLong, Damaged };
 
 // Inflates the stream at the start of `in` (bytes after its end are not read) into `out`.
-// Whole: *produced is the inflated length and the rest of `out` is zero. TooLong: the output
-// would pass `capacity`. The contents of `out` are undefined unless the result is Whole.
+// Whole: *produced is the inflated length, *consumed (when asked) the stream's own length, and
+// the rest of `out` is zero. TooLong: the output would pass `capacity`. The contents of `out`
+// are undefined unless the result is Whole.
 InflateResult InflateStream(const BYTE* in, std::size_t size, BYTE* out, std::size_t capacity,
-                            std::size_t* produced);
+                            std::size_t* produced, std::size_t* consumed = nullptr);
 
 }  // namespace kv::devmode

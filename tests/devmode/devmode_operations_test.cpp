@@ -1,5 +1,6 @@
 // DevMode requests through the real plug-in library, loaded by the reference core.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "support/devmode_request_fixture.h"
 
@@ -165,6 +166,55 @@ TEST_F(DevModePluginTest, ResolutionLimitOnAFortyInchPage) {
   EXPECT_EQ(pubIn_.dmYResolution, 600);
   EXPECT_EQ(pubOut_.dmPrintQuality, 600);
   EXPECT_EQ(pubOut_.dmYResolution, 600);
+}
+
+TEST_F(DevModePluginTest, AnUnchangedRecordKeepsItsStreamAndAChangedOneGetsANewOne) {
+  // A settled record (the grey-scale option follows the colour the record held before, so a
+  // defaulted record settles on its second validation), held as another writer's stream (zlib
+  // at level 9) with bytes after it inside the area.
+  const Bytes working = Run(OEMDM_VALIDATE, Stored(Run(OEMDM_VALIDATE, DefaultStored())));
+  ASSERT_FALSE(working.empty());
+  Bytes in(5096, 0);
+  uLongf streamLength = kv::devmode::kStoredDataSize;
+  ASSERT_EQ(compress2(in.data() + 12, &streamLength, working.data(), working.size(), 9), Z_OK);
+  std::memcpy(in.data(), DefaultStored().data(), 12);
+  std::fill(in.begin() + 12 + streamLength, in.end(), 0xA5);
+  Bytes keptForm(in.begin(), in.begin() + 12 + streamLength);
+  keptForm.resize(5096, 0);
+
+  const struct {
+    const char* what;
+    short orientation;
+    bool sameBuffer;
+    bool kept;
+  } cases[] = {
+      {"unchanged", DMORIENT_PORTRAIT, false, true},
+      {"unchanged, answered over its input", DMORIENT_PORTRAIT, true, true},
+      {"orientation changed", DMORIENT_LANDSCAPE, false, false},
+      {"orientation changed, answered over its input", DMORIENT_LANDSCAPE, true, false},
+  };
+  for (const auto& c : cases) {
+    pubIn_.dmOrientation = c.orientation;
+    pubOut_ = pubIn_;
+    Bytes section = in, out(5096, 0);
+    BYTE* answer = c.sameBuffer ? section.data() : out.data();
+    ASSERT_EQ(Request(OEMDM_VALIDATE, section.data(), answer), S_OK) << c.what;
+    const Bytes stored(answer, answer + 5096);
+    const Bytes back = Working(stored);
+    ASSERT_FALSE(back.empty()) << c.what;
+    EXPECT_EQ(ConstRecord(back.data()).Get<"orientation">(), c.orientation) << c.what;
+    if (c.kept) {
+      EXPECT_EQ(stored, keptForm) << c.what;
+      EXPECT_EQ(back, working) << c.what;
+    } else {
+      EXPECT_NE(stored, keptForm) << c.what;
+    }
+    // Whatever way it was made, plain zlib reads the answer.
+    Bytes inflated(working.size());
+    uLongf n = inflated.size();
+    EXPECT_EQ(uncompress(inflated.data(), &n, stored.data() + 12, 5084), Z_OK) << c.what;
+    EXPECT_EQ(inflated, back) << c.what;
+  }
 }
 
 }  // namespace

@@ -176,6 +176,54 @@ TEST_F(DevModeZlibTest, BytesAfterAWholeStreamAreNotRead) {
   EXPECT_EQ(0, std::memcmp(back + 12, working.data() + 12, kWorkingFormSize - 12));
 }
 
+TEST_F(DevModeZlibTest, OnlyAStreamOfExactlyOneWorkingFormIsKeptForWritingBack) {
+  std::vector<BYTE> tail = DefaultWorkingRecord();
+  tail.resize(kWorkingFormSize + 40);
+  std::vector<BYTE> shorter = DefaultWorkingRecord();
+  shorter.resize(900);
+  std::vector<BYTE> otherSignature = DefaultWorkingRecord();
+  otherSignature[4] ^= 0x20;
+  const struct {
+    const char* what;
+    std::vector<BYTE> section;
+    bool kept;
+  } cases[] = {
+      {"a working form", StoredAround(DefaultWorkingRecord()), true},
+      {"a longer stream", StoredAround(tail), false},
+      {"a shorter stream", StoredAround(shorter), false},
+      {"another signature inside", StoredAround(otherSignature), false},
+  };
+  for (const auto& c : cases) {
+    std::vector<BYTE> section = c.section;
+    const size_t streamLength = StreamLength(section);
+    for (size_t at = 12 + streamLength; at < section.size(); ++at) section[at] = 0xA5;
+    DevModeZLIB holder;
+    bool ok = false;
+    size_t length = 0;
+    const BYTE* w = holder.Decompress(section.data(), section.size(), &ok, &length);
+    ASSERT_TRUE(w && ok) << c.what;
+    if (!c.kept) {
+      EXPECT_EQ(holder.Source().data, nullptr) << c.what;
+      continue;
+    }
+    ASSERT_EQ(holder.Source().data, section.data() + 12) << c.what;
+    ASSERT_EQ(holder.Source().size, streamLength) << c.what;
+
+    // Written back: the same stream, a fresh header, and nothing of what followed it.
+    DevModeZLIB writer;
+    const BYTE* kept = writer.Keep(w, holder.Source());
+    ASSERT_NE(kept, nullptr);
+    std::vector<BYTE> expected(section.begin(), section.begin() + 12 + streamLength);
+    expected.resize(kv::kStoredSectionSize, 0);
+    EXPECT_EQ(std::vector<BYTE>(kept, kept + kv::kStoredSectionSize), expected) << c.what;
+  }
+  // A working form section has no stream to keep.
+  DevModeZLIB holder;
+  const std::vector<BYTE> working = DefaultWorkingRecord();
+  ASSERT_NE(holder.Decompress(working.data(), kv::kStoredSectionSize, nullptr, nullptr), nullptr);
+  EXPECT_EQ(holder.Source().data, nullptr);
+}
+
 TEST_F(DevModeZlibTest, StreamLongerThanAWorkingFormKeepsItsTail) {
   std::vector<BYTE> payload(kWorkingFormSize + 500, 0);
   const DWORD header[3] = {5096, kWorkingSignature, kCurrentVersion};
