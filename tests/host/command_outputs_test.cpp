@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/command_run.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class CommandOutputsTest : public ::testing::Test {
   fs::path dir_;
 };
 
-const std::string kKvrend = KVREND_BIN_DIR "/kvrend";
+const std::string kKvrend = BinPath("/kvrend");
 
 TEST_F(CommandOutputsTest, AFailedStandardOutputIsExitOne) {
   for (const char* args : {"machine show", "machine check", "--help", "devmode default -o -"}) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/command_run.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class CommandStartTest : public ::testing::Test {
   // The command with the machine's folder impossible to make.
   CommandRun Run(const std::string& args) const {
     return Shell("cd " + dir_.string() + " && TMPDIR=" + (dir_ / "not-a-folder").string() + " " +
-                 KVREND_BIN_DIR "/kvrend " + args);
+                 BinPath("/kvrend ") + args);
   }
   std::uintmax_t Size(const std::string& name) const {
     std::error_code ec;

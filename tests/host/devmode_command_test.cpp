@@ -18,6 +18,7 @@
 #include "devmode/devmode_record.h"
 #include "devmode/devmode_zlib.h"
 #include "devmode/layout_defaults.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ class DevmodeCommandTest : public ::testing::Test {
   // Exit status of `kvrend ARGS`, with stdout and stderr kept in files.
   int Run(const std::string& args) {
     const std::string command =
-        std::string(KVREND_BIN_DIR) + "/kvrend " + args + " >" + Path("out") + " 2>" + Path("err");
+        BinPath("/kvrend ") + args + " >" + Path("out") + " 2>" + Path("err");
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

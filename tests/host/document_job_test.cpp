@@ -17,6 +17,7 @@
 #include "platform/sim/process_state.h"
 #include "platform/text_codec.h"
 #include "preview/preview_log.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ class DocumentJobTest : public ::testing::Test {
     host::JobDescription job;
     if (!host::ParseJobDescription(jobJson, &job, error)) return false;
     host::JobRunSettings settings;
-    settings.pluginPath = KVREND_BIN_DIR "/libkvrend01.so";
+    settings.pluginPath = BinPath("/libkvrend01.so");
     settings.listener = &notes_;
     settings.printerOutput = [this](const BYTE* b, size_t n) {
       spooled_.append(reinterpret_cast<const char*>(b), n);

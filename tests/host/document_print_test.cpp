@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "support/command_run.h"
+#include "support/test_paths.h"
 
 namespace {
 
-const std::string kKvrend = KVREND_BIN_DIR "/kvrend";
+const std::string kKvrend = BinPath("/kvrend");
 const std::string kUel = "\x1b%-12345X";
 
 std::string TempPath(const std::string& name) {
@@ -333,9 +334,9 @@ TEST(CupsFilter, RunsAsCupsRunsIt) {
   std::filesystem::create_symlink(kKvrend, link);
   const std::string doc = Ps2writeDocument(5);
   const std::string out = TempPath("cups.out"), err = TempPath("cups.err");
-  const std::string env = "env CONTENT_TYPE=application/postscript PPD=" + TempPath("none.ppd") +
-                          " DEVICE_URI=socket://printer.example:9100 KVREND_PLUGIN=" KVREND_BIN_DIR
-                          "/libkvrend01.so ";
+  const std::string env =
+      "env CONTENT_TYPE=application/postscript PPD=" + TempPath("none.ppd") +
+      " DEVICE_URI=socket://printer.example:9100 KVREND_PLUGIN=" + BinPath("/libkvrend01.so ");
   const CommandRun run = Shell(
       "(" + env + link +
       " 77 alice 'Budget 2027' 1 'sides=two-sided-long-edge number-up=2 media=iso_a4_210x297mm "

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "support/command_run.h"
+#include "support/test_paths.h"
 
 namespace {
 
-const std::string kKvrend = KVREND_BIN_DIR "/kvrend";
+const std::string kKvrend = BinPath("/kvrend");
 
 std::string TempPath(const std::string& name) {
   return ::testing::TempDir() + "kvsetup_" + std::to_string(getpid()) + "_" + name;
@@ -65,8 +66,8 @@ const std::string kEndPage = "PSINJECT_ENDPAGESETUP (102)";
 // The default machine with changes.
 std::string Machine(const std::string& name,
                     const std::function<void(nlohmann::ordered_json&)>& change) {
-  auto machine = nlohmann::ordered_json::parse(
-      ReadFile(std::string(KVREND_SOURCE_DIR) + "/examples/queue-default.json"));
+  auto machine =
+      nlohmann::ordered_json::parse(ReadFile(SourcePath("/examples/queue-default.json")));
   change(machine);
   return WriteFile(name + ".json", machine.dump());
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/command_run.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST(JobStoragePrint, NoStorageLinesWithoutMemoryOrRetention) {
 
 // The default machine with one more printer-data value of the queue.
 std::string MachineWithPrinterData(const nlohmann::json& entry) {
-  std::ifstream in(KVREND_SOURCE_DIR "/examples/queue-default.json");
+  std::ifstream in(SourcePath("/examples/queue-default.json"));
   nlohmann::json machine = nlohmann::json::parse(in);
   machine["queue"]["printerData"].push_back(entry);
   return machine.dump();

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "support/command_run.h"
+#include "support/test_paths.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-const std::string kKvrend = KVREND_BIN_DIR "/kvrend";
+const std::string kKvrend = BinPath("/kvrend");
 constexpr std::string_view kUel = "\x1B%-12345X";
 constexpr std::string_view kPsStart = "%!PS-Adobe-3.0";
 
@@ -37,7 +38,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 // The default machine with what the header's facts need: the platform's product name, the
 // core's file version, and a driver directory for the notification record.
 Json Machine() {
-  Json m = Json::parse(ReadFile(KVREND_SOURCE_DIR "/examples/queue-default.json"));
+  Json m = Json::parse(ReadFile(SourcePath("/examples/queue-default.json")));
   m["registry"].push_back({{"hive", "HKEY_LOCAL_MACHINE"},
                            {"key", "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"},
                            {"name", "ProductName"},
@@ -53,7 +54,7 @@ Json Machine() {
 }
 
 Json Job() {
-  Json j = Json::parse(ReadFile(KVREND_SOURCE_DIR "/examples/job-default.json"));
+  Json j = Json::parse(ReadFile(SourcePath("/examples/job-default.json")));
   j["jobId"] = 17;
   j["submitted"] = "2025-01-03T04:05:06Z";
   j["machine"] = "\\\\PC042";

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "support/command_run.h"
+#include "support/test_paths.h"
 
 namespace {
 
 nlohmann::json BidiMachine(const nlohmann::json& serialAnswer, int localisation) {
-  std::ifstream in(KVREND_SOURCE_DIR "/examples/queue-default.json");
+  std::ifstream in(SourcePath("/examples/queue-default.json"));
   nlohmann::json machine = nlohmann::json::parse(in);
   machine["queue"]["dataWriteNeedsAdmin"] = false;
   auto& files = machine["queue"]["installedDriver"]["dependentFiles"];

@@ -11,11 +11,12 @@
 #include "host/core_document.h"
 #include "host/job_description.h"
 #include "support/command_run.h"
+#include "support/test_paths.h"
 
 namespace {
 
-const std::string kKvrend = KVREND_BIN_DIR "/kvrend";
-const std::string kStandIn = KVREND_BIN_DIR "/libkvfakeplugin.so";
+const std::string kKvrend = BinPath("/kvrend");
+const std::string kStandIn = BinPath("/libkvfakeplugin.so");
 
 std::string TempPath(const std::string& name) {
   return ::testing::TempDir() + "kvprint_" + std::to_string(getpid()) + "_" + name;

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "support/command_run.h"
+#include "support/test_paths.h"
 
 namespace {
 
 TEST(PrintTracking, AWholeJobWithTrackingOnReportsCleanOnTheDebuggerOutput) {
-  std::ifstream in(KVREND_SOURCE_DIR "/examples/queue-default.json");
+  std::ifstream in(SourcePath("/examples/queue-default.json"));
   nlohmann::json machine = nlohmann::json::parse(in);
   machine["registry"].push_back({{"hive", "HKEY_LOCAL_MACHINE"},
                                  {"key", "SOFTWARE\\Corvantis\\VXProfiler"},

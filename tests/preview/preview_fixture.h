@@ -14,6 +14,7 @@
 #include "platform/text_codec.h"
 #include "preview/preview_log.h"
 #include "support/sim_fixture.h"
+#include "support/test_paths.h"
 
 class PreviewTest : public SimTest {
  protected:
@@ -28,7 +29,7 @@ class PreviewTest : public SimTest {
     sim::machine().SetEnvironmentVariable(u"KVSTANDIN_RECORD", platform::FromUtf8(record_));
     auto guard = sim::machine().lock();
     sim::machine().Processes().programs[std::u16string(kInstallDir) + u"\\" + kExe] =
-        KVREND_BIN_DIR "/kvpreview_standin";
+        BinPath("/kvpreview_standin");
   }
   void TearDown() override {
     EXPECT_TRUE(sim::WaitForChildren(6000));

@@ -11,11 +11,12 @@
 #include "settings/environment.h"
 #include "settings/model_key.h"
 #include "support/sim_fixture.h"
+#include "support/test_paths.h"
 
 namespace {
 
 std::string Fixture(const char* name) {
-  std::ifstream in(std::string(KVREND_SOURCE_DIR "/tests/fixtures/xml/") + name, std::ios::binary);
+  std::ifstream in(SourcePath("/tests/fixtures/xml/") + name, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();

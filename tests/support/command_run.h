@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/test_paths.h"
+
 struct CommandRun {
   int status;  // -1 when the command could not run or did not exit
   std::string out;
@@ -25,5 +27,5 @@ inline CommandRun Shell(const std::string& command) {
 
 // The kvrend program built beside the tests.
 inline CommandRun Kvrend(const std::string& args) {
-  return Shell(KVREND_BIN_DIR "/kvrend " + args);
+  return Shell(BinPath("/kvrend ") + args);
 }

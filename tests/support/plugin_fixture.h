@@ -6,9 +6,10 @@
 #include "host/plugin_library.h"
 #include "host/reference_core.h"
 #include "support/sim_fixture.h"
+#include "support/test_paths.h"
 
 inline std::string PluginPath() {
-  return std::string(KVREND_BIN_DIR) + "/libkvrend01.so";
+  return BinPath("/libkvrend01.so");
 }
 
 inline constexpr CLSID kPluginClsid = {

@@ -7,9 +7,10 @@
 
 #include "platform/sim/machine.h"
 #include "platform/spooler.h"
+#include "support/test_paths.h"
 
 inline std::string XmlFixture(const char* name) {
-  std::ifstream in(std::string(KVREND_SOURCE_DIR "/tests/fixtures/xml/") + name, std::ios::binary);
+  std::ifstream in(SourcePath("/tests/fixtures/xml/") + name, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
