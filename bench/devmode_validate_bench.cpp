@@ -29,103 +29,81 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-// A started plug-in on the default machine's queue.
+// A started plug-in on the default machine's queue, with the defaulted record it made.
 struct Session {
   Session() {
     host::MachineSetup setup;
     std::string error;
     ok = host::LoadMachineDescriptionFile("", &setup, &error) &&
          core.Start(host::DefaultPluginPath()) &&
-         OpenPrinterW(sim::machine().PrinterNames().front().c_str(), &printer, nullptr);
+         OpenPrinterW(sim::machine().PrinterNames().front().c_str(), &printer, nullptr) &&
+         Request(OEMDM_DEFAULT, nullptr, stored.data()) == S_OK;
   }
   ~Session() {
     if (printer) ClosePrinter(printer);
     core.Stop();
   }
-  HRESULT Request(DWORD mode, const BYTE* in, BYTE* out, DEVMODEW* pubIn, DEVMODEW* pubOut) {
+  HRESULT Request(DWORD mode, const BYTE* in, BYTE* answer) {
     OEMDMPARAM p{};
     p.cbSize = sizeof p;
     p.hPrinter = printer;
     p.hModule = core.library().handle();
-    p.pPublicDMIn = pubIn;
-    p.pPublicDMOut = pubOut;
+    p.pPublicDMIn = &pubIn;
+    p.pPublicDMOut = &pubOut;
     p.pOEMDMIn = const_cast<BYTE*>(in);
-    p.pOEMDMOut = out;
+    p.pOEMDMOut = answer;
     p.cbBufSize = kv::kStoredSectionSize;
     return core.plugin()->DevMode(mode, &p);
   }
+  // Validates `stored` into `out` as long as the state runs.
+  void ValidateEach(benchmark::State& state) {
+    for (auto _ : state)
+      benchmark::DoNotOptimize(Request(OEMDM_VALIDATE, stored.data(), out.data()));
+  }
   host::ReferenceCore core;
   HANDLE printer = nullptr;
+  DEVMODEW pubIn = host::DefaultPublicDevMode(), pubOut = pubIn;
+  Bytes stored = Bytes(kv::kStoredSectionSize), out = Bytes(kv::kStoredSectionSize);
   bool ok = false;
 };
 
+bool Started(const Session& session, benchmark::State& state) {
+  if (!session.ok) state.SkipWithError("the plug-in could not be started");
+  return session.ok;
+}
+
 void PluginValidate(benchmark::State& state) {
   Session session;
-  DEVMODEW pubIn = host::DefaultPublicDevMode(), pubOut = pubIn;
-  Bytes stored(kv::kStoredSectionSize), out(kv::kStoredSectionSize);
-  if (!session.ok ||
-      session.Request(OEMDM_DEFAULT, nullptr, stored.data(), &pubIn, &pubOut) != S_OK) {
-    state.SkipWithError("the plug-in could not be started");
-    return;
-  }
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        session.Request(OEMDM_VALIDATE, stored.data(), out.data(), &pubIn, &pubOut));
-  }
+  if (Started(session, state)) session.ValidateEach(state);
 }
 BENCHMARK(PluginValidate);
 
 void PluginValidateChanged(benchmark::State& state) {
   Session session;
-  DEVMODEW pubIn = host::DefaultPublicDevMode(), pubOut = pubIn;
-  Bytes stored(kv::kStoredSectionSize), out(kv::kStoredSectionSize);
-  if (!session.ok ||
-      session.Request(OEMDM_DEFAULT, nullptr, stored.data(), &pubIn, &pubOut) != S_OK) {
-    state.SkipWithError("the plug-in could not be started");
-    return;
-  }
+  if (!Started(session, state)) return;
   // The application turns the page: every validation changes the record.
-  pubIn.dmOrientation =
-      pubIn.dmOrientation == DMORIENT_LANDSCAPE ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
-  pubOut = pubIn;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        session.Request(OEMDM_VALIDATE, stored.data(), out.data(), &pubIn, &pubOut));
-  }
+  session.pubIn.dmOrientation =
+      session.pubIn.dmOrientation == DMORIENT_LANDSCAPE ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
+  session.pubOut = session.pubIn;
+  session.ValidateEach(state);
 }
 BENCHMARK(PluginValidateChanged);
 
 void PluginValidateSettled(benchmark::State& state) {
   Session session;
-  DEVMODEW pubIn = host::DefaultPublicDevMode(), pubOut = pubIn;
-  Bytes stored(kv::kStoredSectionSize), out(kv::kStoredSectionSize);
-  bool ok =
-      session.ok && session.Request(OEMDM_DEFAULT, nullptr, stored.data(), &pubIn, &pubOut) == S_OK;
   // Twice, as a core holds a record between its calls: the defaults settle on the second.
-  for (int round = 0; ok && round < 2; ++round) {
-    ok = session.Request(OEMDM_VALIDATE, stored.data(), out.data(), &pubIn, &pubOut) == S_OK;
-    stored = out;
+  for (int round = 0; session.ok && round < 2; ++round) {
+    session.ok = session.Request(OEMDM_VALIDATE, session.stored.data(), session.out.data()) == S_OK;
+    session.stored = session.out;
   }
-  if (!ok) {
-    state.SkipWithError("the plug-in could not be started");
-    return;
-  }
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        session.Request(OEMDM_VALIDATE, stored.data(), out.data(), &pubIn, &pubOut));
-  }
+  if (Started(session, state)) session.ValidateEach(state);
 }
 BENCHMARK(PluginValidateSettled);
 
 void RawInflateDeflate(benchmark::State& state) {
   Session session;
-  DEVMODEW pubIn = host::DefaultPublicDevMode(), pubOut = pubIn;
-  Bytes stored(kv::kStoredSectionSize);
-  if (!session.ok ||
-      session.Request(OEMDM_DEFAULT, nullptr, stored.data(), &pubIn, &pubOut) != S_OK) {
-    state.SkipWithError("the plug-in could not be started");
-    return;
-  }
+  if (!Started(session, state)) return;
+  const Bytes& stored = session.stored;
   Bytes working(kv::devmode::kWorkingFormSize), again(kv::devmode::kStoredDataSize);
   for (auto _ : state) {
     uLongf n = working.size();
@@ -141,13 +119,8 @@ BENCHMARK(RawInflateDeflate);
 #ifdef KVREND_HAVE_LIBDEFLATE
 void RawLibdeflateRoundTrip(benchmark::State& state) {
   Session session;
-  DEVMODEW pubIn = host::DefaultPublicDevMode(), pubOut = pubIn;
-  Bytes stored(kv::kStoredSectionSize);
-  if (!session.ok ||
-      session.Request(OEMDM_DEFAULT, nullptr, stored.data(), &pubIn, &pubOut) != S_OK) {
-    state.SkipWithError("the plug-in could not be started");
-    return;
-  }
+  if (!Started(session, state)) return;
+  const Bytes& stored = session.stored;
   libdeflate_compressor* c = libdeflate_alloc_compressor(6);
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
   Bytes working(kv::devmode::kWorkingFormSize), again(kv::devmode::kStoredDataSize);
