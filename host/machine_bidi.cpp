@@ -1,6 +1,5 @@
 #include "host/machine_bidi.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "platform/sim/device_query_fake.h"
@@ -16,16 +15,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr size_t kMaxAnswerBytes = 4096;
-
-std::string Hex(const std::vector<BYTE>& bytes) {
-  std::string out;
-  char two[3];
-  for (BYTE b : bytes) {
-    std::snprintf(two, sizeof two, "%02x", b);
-    out += two;
-  }
-  return out;
-}
 
 bool FromHex(const std::string& text, std::vector<BYTE>* bytes) {
   if (text.size() % 2 || text.size() / 2 > kMaxAnswerBytes) return false;
@@ -183,7 +172,8 @@ void ShowBidiOutside(Json* out) {
     auto guard = sim::machine().lock();
     Json answers = Json::array();
     for (const auto& [oid, answer] : query->answers) {
-      Json a = {{"oid", platform::Utf8(oid)}, {"type", answer.type}, {"hex", Hex(answer.bytes)}};
+      Json a = {
+          {"oid", platform::Utf8(oid)}, {"type", answer.type}, {"hex", sim::HexText(answer.bytes)}};
       if (answer.status) a["status"] = answer.status;
       answers.push_back(a);
     }

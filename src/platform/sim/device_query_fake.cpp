@@ -31,16 +31,6 @@ void Record(DeviceQueryFake& state, std::string line) {
   state.calls.push_back(std::move(line));
 }
 
-std::string Hex(const std::vector<BYTE>& bytes) {
-  std::string out;
-  char two[3];
-  for (BYTE b : bytes) {
-    std::snprintf(two, sizeof two, "%02x", b);
-    out += two;
-  }
-  return out;
-}
-
 template <typename Interface>
 class Counted : public Interface {
  public:
@@ -109,8 +99,8 @@ class RequestObject final : public Counted<IVXDeviceQueryRequest> {
   HRESULT SetItemValue(DWORD index, DWORD type, const BYTE* value, DWORD size) override {
     std::vector<BYTE> bytes;
     if (value && size <= 4096) bytes.assign(value, value + size);
-    Record(*state_,
-           "SetItemValue " + std::to_string(index) + " " + std::to_string(type) + " " + Hex(bytes));
+    Record(*state_, "SetItemValue " + std::to_string(index) + " " + std::to_string(type) + " " +
+                        HexText(bytes));
     if (index >= items.size() || (!value && size) || size > 4096) return E_INVALIDARG;
     items[index].hasValue = true;
     items[index].value = {static_cast<BYTE>(type), std::move(bytes), 0};
@@ -253,6 +243,17 @@ DeviceAnswer DeviceText(std::string_view text, BYTE type) {
   answer.bytes[1] = 21;
   if (!text.empty()) std::memcpy(answer.bytes.data() + 2, text.data(), text.size());
   return answer;
+}
+
+std::string HexText(const std::vector<BYTE>& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (BYTE b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
 }
 
 }  // namespace sim

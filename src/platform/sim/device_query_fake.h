@@ -48,4 +48,8 @@ std::shared_ptr<DeviceQueryFake> InstalledDeviceQuery();
 // An answer in the device's text form: the bytes 1, 21 and the text's bytes.
 DeviceAnswer DeviceText(std::string_view text, BYTE type = 4);
 
+// Bytes as lower-case hex digits: how the fake records written values and how machine
+// descriptions show answers.
+std::string HexText(const std::vector<BYTE>& bytes);
+
 }  // namespace sim
