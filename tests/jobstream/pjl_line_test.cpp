@@ -49,8 +49,8 @@ TEST(PjlLine, ValuesAreCutSoEveryCommandStaysWhole) {
 
   // A value in a code page is cut by whole characters of that code page.
   kv::TextBuffer<12> ansi;
-  ASSERT_TRUE(kv::PjlLines().Text("N=\"").Value(u"B\u00FCro \"1\"", "CP1252").Text("\"\n").AppendTo(
-      ansi));
+  ASSERT_TRUE(
+      kv::PjlLines().Text("N=\"").Value(u"B\u00FCro \"1\"", "CP1252").Text("\"\n").AppendTo(ansi));
   EXPECT_EQ(ansi.View(), "N=\"B\xFCro ~\"\n");
 
   // Fixed texts that do not fit give nothing at all.
