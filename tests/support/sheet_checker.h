@@ -134,10 +134,18 @@ inline std::vector<std::vector<PageMark>> Marks(const std::string& text) {
 // text runs `run`: the reader turns it so that text runs to the right.
 inline void ReaderPoint(const Sheet& s, Run run, double x, double y, double* u, double* v) {
   switch (run) {
-    case Run::Right: *u = x, *v = y; break;
-    case Run::Up: *u = s.heightPt - y, *v = x; break;
-    case Run::Left: *u = s.widthPt - x, *v = s.heightPt - y; break;
-    case Run::Down: *u = y, *v = s.widthPt - x; break;
+    case Run::Right:
+      *u = x, *v = y;
+      break;
+    case Run::Up:
+      *u = s.heightPt - y, *v = x;
+      break;
+    case Run::Left:
+      *u = s.widthPt - x, *v = s.heightPt - y;
+      break;
+    case Run::Down:
+      *u = y, *v = s.widthPt - x;
+      break;
   }
 }
 

@@ -25,10 +25,9 @@ std::string Write(const std::string& name, const std::string& text) {
 
 // A DSC document of `pages` A4 pages, each saying "Page N" near its top left.
 std::string NumberedDocument(int pages) {
-  std::string doc =
-      "%!PS-Adobe-3.0\n%%Pages: " + std::to_string(pages) +
-      "\n%%BoundingBox: 0 0 595 842\n%%EndComments\n%%BeginProlog\n"
-      "/F {/Helvetica findfont 40 scalefont setfont} def\n%%EndProlog\n";
+  std::string doc = "%!PS-Adobe-3.0\n%%Pages: " + std::to_string(pages) +
+                    "\n%%BoundingBox: 0 0 595 842\n%%EndComments\n%%BeginProlog\n"
+                    "/F {/Helvetica findfont 40 scalefont setfont} def\n%%EndProlog\n";
   for (int n = 1; n <= pages; ++n) {
     const std::string p = std::to_string(n);
     doc += "%%Page: " + p + " " + p + "\nF 72 700 moveto (Page " + p +
@@ -81,13 +80,13 @@ TEST(RedefinedShowpage, PstopsTwoUpDocumentGivesItsSheetsWithTheirContent) {
 // Pages that call copypage and erasepage, and a showpage the prolog wrapped in a procedure of
 // its own (as converters' output does), end exactly once each, through the core.
 TEST(RedefinedShowpage, PageOperatorsOfTheDocumentEndNoExtraSheet) {
-  const std::string doc = Write(
-      "ops.ps",
-      "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n%%BeginProlog\n"
-      "/F {/Helvetica findfont 30 scalefont setfont} def\n"
-      "/kvsaved /showpage load def /showpage {kvsaved} def\n%%EndProlog\n"
-      "%%Page: 1 1\nF 72 700 moveto (Page 1) show copypage showpage\n"
-      "%%Page: 2 2\nerasepage F 72 700 moveto (Page 2) show showpage\n%%EOF\n");
+  const std::string doc =
+      Write("ops.ps",
+            "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n%%BeginProlog\n"
+            "/F {/Helvetica findfont 30 scalefont setfont} def\n"
+            "/kvsaved /showpage load def /showpage {kvsaved} def\n%%EndProlog\n"
+            "%%Page: 1 1\nF 72 700 moveto (Page 1) show copypage showpage\n"
+            "%%Page: 2 2\nerasepage F 72 700 moveto (Page 2) show showpage\n%%EOF\n");
   const std::string out = TempPath("ops.prn");
   const CommandRun run = Kvrend("print --document " + doc + " -o " + out);
   ASSERT_EQ(run.status, 0) << run.out;
