@@ -178,7 +178,8 @@ int RunCupsFilter(const Args& args) {
   settings.progress = [copies, perSheet](DWORD page, DWORD) {
     if (page % perSheet == 0) CupsPage(page / perSheet, copies);
   };
-  CupsSay("INFO", "printing " + (job.document.empty() ? std::string("the document") : job.document) +
+  CupsSay("INFO", "printing " +
+                      (job.document.empty() ? std::string("the document") : job.document) +
                       (machineFile.empty() ? "" : " with " + machineFile));
   JobRunResult result;
   const bool ok = RunJob(machine, job, settings, &result, &error);
@@ -195,8 +196,8 @@ int RunCupsFilter(const Args& args) {
   }
   if (state.open() && !state.Save(DescribeMachine(machine), &error))
     CupsSay("WARNING", error + "; the queue's state after this job is not kept");
-  CupsSay("INFO",
-          std::to_string(result.pages) + " pages, " + std::to_string(result.spooledBytes) + " bytes");
+  CupsSay("INFO", std::to_string(result.pages) + " pages, " + std::to_string(result.spooledBytes) +
+                      " bytes");
   return 0;
 }
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "devmode/devmode_layout.h"
+#include "host/cups/ppd_options.h"
 #include "host/describe/devmode_json.h"
 #include "host/describe/job_description.h"
-#include "host/cups/ppd_options.h"
 
 namespace host {
 
@@ -149,7 +149,8 @@ CupsPpdFacts ReadPpdFacts(const std::string& path) {
       const size_t code = l.find("%kv ");
       long long n = 0;
       if (end != std::string_view::npos && code != std::string_view::npos) {
-        const std::string_view digits = l.substr(code + 4, l.find_first_not_of("0123456789", code + 4) - code - 4);
+        const std::string_view digits =
+            l.substr(code + 4, l.find_first_not_of("0123456789", code + 4) - code - 4);
         if (Integer(digits, &n) && n > 0 && n <= 0x7FFFFFFF)
           facts.mediaTypes.emplace_back(std::string(l.substr(11, end - 11)), static_cast<int>(n));
       }
@@ -190,13 +191,15 @@ struct FieldRange {
   long long low, high;
 };
 constexpr FieldRange kFieldRanges[] = {
-    {"jobStorageMode", 0, 4},        {"jobStorageEnabled", 0, 1}, {"jobPinRequired", 0, 1},
-    {"jobPin", 0, 9999},             {"pagesPerSheetIndex", 1, 6}, {"watermarkFirstPageOnly", 0, 1},
-    {"manualDuplex", 0, 1},          {"autoJobNumbering", 0, 1},
+    {"jobStorageMode", 0, 4}, {"jobStorageEnabled", 0, 1},  {"jobPinRequired", 0, 1},
+    {"jobPin", 0, 9999},      {"pagesPerSheetIndex", 1, 6}, {"watermarkFirstPageOnly", 0, 1},
+    {"manualDuplex", 0, 1},   {"autoJobNumbering", 0, 1},
 };
 
 // Values that are secret: never repeated in a message.
-bool Secret(std::string_view field) { return field == "jobPin"; }
+bool Secret(std::string_view field) {
+  return field == "jobPin";
+}
 
 struct Mapping {
   nlohmann::json job = nlohmann::json::object();
@@ -207,7 +210,8 @@ struct Mapping {
   std::vector<std::string>* warnings;
 
   void Ignored(const std::string& name, const std::string& value, const std::string& why) {
-    warnings->push_back("option " + name + "=" + (Secret(name.substr(name.rfind('-') + 1)) ? "(hidden)" : value) +
+    warnings->push_back("option " + name + "=" +
+                        (Secret(name.substr(name.rfind('-') + 1)) ? "(hidden)" : value) +
                         " ignored: " + why);
   }
 };
@@ -277,9 +281,8 @@ void PrivateOption(Mapping& m, std::vector<BYTE>& scratch, const std::string& na
     m.Ignored(name, value, "the record's header is not a job setting");
     return;
   }
-  const auto* range =
-      std::find_if(std::begin(kFieldRanges), std::end(kFieldRanges),
-                   [&](const FieldRange& r) { return r.field == field; });
+  const auto* range = std::find_if(std::begin(kFieldRanges), std::end(kFieldRanges),
+                                   [&](const FieldRange& r) { return r.field == field; });
   if (range != std::end(kFieldRanges) && (!number || n < range->low || n > range->high)) {
     m.Ignored(name, value,
               "expected " + std::to_string(range->low) + " to " + std::to_string(range->high));

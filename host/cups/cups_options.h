@@ -27,7 +27,7 @@ CupsOptions ParseCupsOptions(std::string_view text);
 
 // What the queue's PPD says about copies and media types.
 struct CupsPpdFacts {
-  bool manualCopies = true;  // *cupsManualCopies (CUPS's default when the PPD is silent)
+  bool manualCopies = true;    // *cupsManualCopies (CUPS's default when the PPD is silent)
   bool collateOption = false;  // the PPD has a Collate option, so the device collates
   std::vector<std::pair<std::string, int>> mediaTypes;  // MediaType keyword -> dmMediaType
 };

@@ -15,7 +15,9 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 
-std::string Reason() { return std::strerror(errno); }
+std::string Reason() {
+  return std::strerror(errno);
+}
 
 }  // namespace
 
@@ -104,7 +106,9 @@ bool SpoolDocument(const std::string& from, const std::string& to, std::string* 
   return ok;
 }
 
-bool LooksLikePostScript(const std::string& head) { return head.rfind("%!", 0) == 0; }
+bool LooksLikePostScript(const std::string& head) {
+  return head.rfind("%!", 0) == 0;
+}
 
 bool SendFile(const std::string& path, std::string* error) {
   FILE* in = std::fopen(path.c_str(), "rb");

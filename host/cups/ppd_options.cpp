@@ -12,8 +12,7 @@ constexpr PpdChoice kStorage[] = {
     {"Proof", "Proof and Hold", R"({"private": {"jobStorageEnabled": 1, "jobStorageMode": 1}})"},
     {"Private", "Private Job (PIN)",
      R"({"private": {"jobStorageEnabled": 1, "jobStorageMode": 2, "jobPinRequired": 1}})"},
-    {"QuickCopy", "Quick Copy",
-     R"({"private": {"jobStorageEnabled": 1, "jobStorageMode": 3}})"},
+    {"QuickCopy", "Quick Copy", R"({"private": {"jobStorageEnabled": 1, "jobStorageMode": 3}})"},
     {"Stored", "Stored Job", R"({"private": {"jobStorageEnabled": 1, "jobStorageMode": 4}})"},
 };
 
@@ -42,7 +41,8 @@ constexpr PpdChoice kManualDuplex[] = {
 
 constexpr PpdChoice kStaple[] = {
     {"None", "None", R"({"features": {"StapleLocation": "None"}})"},
-    {"1rightAngled", "One Staple, Top Right", R"({"features": {"StapleLocation": "1rightAngled"}})"},
+    {"1rightAngled", "One Staple, Top Right",
+     R"({"features": {"StapleLocation": "1rightAngled"}})"},
     {"1left", "One Staple, Top Left", R"({"features": {"StapleLocation": "1left"}})"},
     {"2left", "Two Staples, Left", R"({"features": {"StapleLocation": "2left"}})"},
     {"2top", "Two Staples, Top", R"({"features": {"StapleLocation": "2top"}})"},
@@ -67,7 +67,9 @@ constexpr PpdOption kOptions[] = {
 
 }  // namespace
 
-std::span<const PpdOption> PpdOptions() { return kOptions; }
+std::span<const PpdOption> PpdOptions() {
+  return kOptions;
+}
 
 const PpdOption* FindPpdOption(std::string_view keyword) {
   const auto* o = std::find_if(std::begin(kOptions), std::end(kOptions),

@@ -17,7 +17,9 @@ namespace {
 
 constexpr const char* kStateDirectory = "/var/spool/kvrend";
 
-std::string Reason() { return std::strerror(errno); }
+std::string Reason() {
+  return std::strerror(errno);
+}
 
 // The parts of a description that jobs change.
 struct Part {
@@ -115,8 +117,10 @@ bool QueueState::Save(const nlohmann::ordered_json& machine, std::string* error)
   for (size_t done = 0; ok && done < text.size();) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
   }
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;

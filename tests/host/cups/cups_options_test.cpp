@@ -33,7 +33,10 @@ TEST(CupsOptions, ParsesAsCupsPassesThem) {
 TEST(CupsOptions, MapOntoTheJobDescription) {
   std::vector<std::string> warnings;
   const host::CupsJobArgs args{
-      "42", "alice", "Budget", "3",
+      "42",
+      "alice",
+      "Budget",
+      "3",
       host::ParseCupsOptions(
           "sides=two-sided-short-edge number-up=6 collate=true media=na_letter_8.5x11in "
           "orientation-requested=4 kv-watermarkText=DRAFT kv-jobStorageMode=2 kv-bogus=1 "
@@ -66,9 +69,15 @@ TEST(CupsOptions, MapOntoTheJobDescription) {
   EXPECT_EQ(parsed.devmode.dmPaperSize, 1);
 
   warnings.clear();
-  const nlohmann::json twoUp = host::CupsJobDescription(
-      {"1", "u", "t", "1", host::ParseCupsOptions("number-up=2 sides=two-sided-long-edge"), false, {}},
-      &warnings);
+  const nlohmann::json twoUp =
+      host::CupsJobDescription({"1",
+                                "u",
+                                "t",
+                                "1",
+                                host::ParseCupsOptions("number-up=2 sides=two-sided-long-edge"),
+                                false,
+                                {}},
+                               &warnings);
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(twoUp["private"]["pagesPerSheetIndex"], 2);
   EXPECT_EQ(twoUp["features"]["PagesPerSheet"], "2");
