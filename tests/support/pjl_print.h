@@ -131,7 +131,7 @@ inline std::vector<std::string> ReadPjl(std::string_view header, bool withExit) 
 
 // `expected` appear in this order among `lines` (other lines may lie between them).
 inline void ExpectInOrder(const std::vector<std::string>& lines,
-                   const std::vector<std::string>& expected) {
+                          const std::vector<std::string>& expected) {
   size_t at = 0;
   for (const auto& e : expected) {
     while (at < lines.size() && lines[at] != e) ++at;

@@ -30,8 +30,8 @@ std::string Attribute(int n, const std::string& value) {
 struct Names {
   const char* what;
   std::string user, machine, domain, account, job, document;
-  std::string userUtf8, user8, user7;   // after the filter; "UNTITLED" when nothing was left
-  std::string docUtf8, doc8, doc7;      // after the filter
+  std::string userUtf8, user8, user7;  // after the filter; "UNTITLED" when nothing was left
+  std::string docUtf8, doc8, doc7;     // after the filter
   // The other values as sent in every encoding: quotation marks and control bytes replaced.
   std::string machineSent, domainSent, accountSent, jobSent, userSent;
 };
@@ -52,10 +52,10 @@ const std::vector<Names> kNames = {
      "\u5831\u544a\u66f8.docx", "~~~.docx", "~~~.docx", "\u6771\u4eac-PC", "\u55b6\u696d\u90e8",
      "\u53e3\u5ea7", "\u5831\u544a\u66f8", "\u5c71\u7530"},
     // Outside the basic plane: the filter sees two code units, both replaced.
-    {"outside the BMP", "\U0001d4a5\U0001d45c", "PC-\U0001f600", "DOM-\U0001f3e2",
-     "ACC-\U0001f4b6", "Job \U0001f600", "Doc \U0001f600.txt", "UNTITLED", "UNTITLED", "UNTITLED",
-     "Doc ~~.txt", "Doc ~~.txt", "Doc ~~.txt", "PC-\U0001f600", "DOM-\U0001f3e2",
-     "ACC-\U0001f4b6", "Job \U0001f600", "\U0001d4a5\U0001d45c"},
+    {"outside the BMP", "\U0001d4a5\U0001d45c", "PC-\U0001f600", "DOM-\U0001f3e2", "ACC-\U0001f4b6",
+     "Job \U0001f600", "Doc \U0001f600.txt", "UNTITLED", "UNTITLED", "UNTITLED", "Doc ~~.txt",
+     "Doc ~~.txt", "Doc ~~.txt", "PC-\U0001f600", "DOM-\U0001f3e2", "ACC-\U0001f4b6",
+     "Job \U0001f600", "\U0001d4a5\U0001d45c"},
     {"quotes and control bytes", "a\"b\x1b", "PC\"1", "D\x1b%-12345X", "A\"\n@PJL SET HOLD=ON",
      "J\"x\r", "D\"x\a.txt", "a~b~", "a~b~", "a~b~", "D~x~.txt", "D~x~.txt", "D~x~.txt", "PC~1",
      "D~%-12345X", "A~~@PJL SET HOLD=ON", "J~x~", "a~b~"},
@@ -109,9 +109,8 @@ TEST(PjlValues, NamesInEveryEncoding) {
       const auto comments = All(lines, "@PJL COMMENT");
       if (doc == n.document) {
         ASSERT_EQ(comments.size(), 2u);
-        EXPECT_EQ(comments[1].rfind("@PJL COMMENT \"Username: " + user + "; App Filename: " +
-                                        doc + "; ",
-                                    0),
+        EXPECT_EQ(comments[1].rfind(
+                      "@PJL COMMENT \"Username: " + user + "; App Filename: " + doc + "; ", 0),
                   0u)
             << comments[1];
       } else {
@@ -156,8 +155,10 @@ TEST(PjlValues, DateNamedStoredJobKeepsItsSlashesInUtf8) {
 TEST(PjlValues, StoredJobRecordKeepsTheTypedJobName) {
   const std::string guid = "{6B7E0C1A-8F52-4D0E-9A31-2C4B5D6E7F80}";
   Json machine = Machine();
-  machine["queue"]["printerData"].push_back(
-      {{"key", "VXPresetRoot"}, {"name", "VXRestrictedUserGuid"}, {"type", "REG_SZ"}, {"data", guid}});
+  machine["queue"]["printerData"].push_back({{"key", "VXPresetRoot"},
+                                             {"name", "VXRestrictedUserGuid"},
+                                             {"type", "REG_SZ"},
+                                             {"data", guid}});
   machine["registry"].push_back({{"hive", "HKEY_CURRENT_USER"},
                                  {"key", "Software\\Corvantis\\" + guid},
                                  {"name", "ShowJobStorageDlg"},
@@ -279,8 +280,7 @@ TEST(PjlValues, LongValuesAreCutNotDropped) {
       const std::string body = text.rfind("C:\\", 0) == 0 ? text.substr(3) : text;
       EXPECT_EQ(longText.rfind(body, 0), 0u) << line;
       // A cut inside a character would leave a lead byte without its continuation bytes.
-      EXPECT_TRUE(body.size() == longText.size() || (longText[body.size()] & 0xC0) != 0x80)
-          << line;
+      EXPECT_TRUE(body.size() == longText.size() || (longText[body.size()] & 0xC0) != 0x80) << line;
     }
   }
 }
