@@ -43,8 +43,8 @@ std::string Document(int pages, const std::string& pageThree = {}) {
 }
 
 Env ByHand() {
-  return {{"CUPS_SERVERBIN", ""}, {"PPD", ""}, {"KVREND_MACHINE", ""}, {"KVREND_STATE", ""},
-          {"PRINTER", ""},        {"KVREND_PLUGIN", BinPath("/libkvrend01.so")}};
+  return {{"CUPS_SERVERBIN", ""}, {"PPD", ""},     {"KVREND_MACHINE", ""},
+          {"KVREND_STATE", ""},   {"PRINTER", ""}, {"KVREND_PLUGIN", BinPath("/libkvrend01.so")}};
 }
 
 ProgramRun Filter(const std::vector<std::string>& args, const std::string& input,
@@ -83,7 +83,8 @@ TEST(CupsFilterMessages, NoTextFromOutsideStartsALine) {
       {{"1", "alice", "Title" + forged, "1", ""}},
       {{"2", "al" + forged, "t", "1", ""}},
       {{"3", "alice", "t", "1", "kv-" + forged + "=1"}},
-      {{"4", "alice", "t", "1", "kv-watermarkText=" + forged.substr(0, 20) + "x kv-nothing=\"" + forged + "\""}},
+      {{"4", "alice", "t", "1",
+        "kv-watermarkText=" + forged.substr(0, 20) + "x kv-nothing=\"" + forged + "\""}},
       {{"5", "alice", "t", "1" + forged, "copies=" + forged}},
       {{"6", "alice", "t", "1", "sides='" + forged + "'"}},
   };
@@ -102,7 +103,9 @@ TEST(CupsFilterMessages, NoTextFromOutsideStartsALine) {
 
 TEST(CupsFilterMessages, InvalidUtf8IsReportedAndReplaced) {
   const std::string doc = WriteFile("doc.ps", Document(1));
-  for (const std::string bad : {"Bud\xff" "get", "\xc3", "\xed\xa0\x80", "\xf8\x88\x80\x80\x80"}) {
+  for (const std::string bad : {"Bud\xff"
+                                "get",
+                                "\xc3", "\xed\xa0\x80", "\xf8\x88\x80\x80\x80"}) {
     const ProgramRun run = Filter({"8", "alice", bad, "1", "kv-jobUserName=" + bad}, doc);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("WARNING: the title is not valid UTF-8"), std::string::npos) << run.err;
@@ -160,7 +163,8 @@ TEST(CupsFilterRefusal, RefusedDocumentsSendNothing) {
   };
   for (const Case& c : cases) {
     Env env = ByHand();
-    env.push_back({"CONTENT_TYPE", c.name == std::string("text") ? "text/plain" : "application/pdf"});
+    env.push_back(
+        {"CONTENT_TYPE", c.name == std::string("text") ? "text/plain" : "application/pdf"});
     const ProgramRun run = Filter({"11", "alice", "t", "1", ""}, WriteFile(c.name, c.bytes), env);
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_TRUE(run.out.empty()) << c.name << ": " << run.out.size() << " bytes sent";
@@ -181,8 +185,10 @@ TEST(CupsFilterRefusal, RefusedDocumentsSendNothing) {
 // Under CUPS the sheets CUPS's filters made are the job's pages; by hand the filter lays out.
 TEST(CupsFilterLayers, CupsLayoutIsNotAppliedAgain) {
   const std::string doc = WriteFile("doc4.ps", Document(4));
-  const std::string manual = WriteFile("manual.ppd", "*PPD-Adobe: \"4.3\"\n*cupsManualCopies: True\n");
-  const std::string device = WriteFile("device.ppd", "*PPD-Adobe: \"4.3\"\n*cupsManualCopies: False\n");
+  const std::string manual =
+      WriteFile("manual.ppd", "*PPD-Adobe: \"4.3\"\n*cupsManualCopies: True\n");
+  const std::string device =
+      WriteFile("device.ppd", "*PPD-Adobe: \"4.3\"\n*cupsManualCopies: False\n");
   const std::string options =
       "number-up=2 orientation-requested=4 collate Duplex=DuplexNoTumble sides=one-sided "
       "PageSize=Letter media=A4";
@@ -247,7 +253,8 @@ TEST(CupsFilterState, StateCarriesOverToTheNextJob) {
   EXPECT_EQ(second.out.find("@PJL SET HOLD=PROOF"), std::string::npos);
   EXPECT_NE(Shell("grep -c QuilDisableJobRetention " + state).out, "0\n");
   // No temporary neighbour is left beside it.
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(state).parent_path()))
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(state).parent_path()))
     EXPECT_EQ(entry.path().string().rfind(state + ".", 0) == 0 &&
                   entry.path().string() != state + ".lock",
               false)
