@@ -48,11 +48,12 @@ std::vector<SheetSide> BookletSides(uint32_t booklet, uint32_t pages) {
     const uint32_t frontLow = 2 * k - 1, frontHigh = padded - 2 * k + 2;
     const uint32_t backLow = 2 * k, backHigh = padded - 2 * k + 1;
     const bool leftToRight = booklet != 2;
-    sides.push_back({2 * k - 1, true,
-                     leftToRight ? std::vector{frontLow, frontHigh}
-                                 : std::vector{frontHigh, frontLow}});
     sides.push_back(
-        {2 * k, true, leftToRight ? std::vector{backHigh, backLow} : std::vector{backLow, backHigh}});
+        {2 * k - 1, true,
+         leftToRight ? std::vector{frontLow, frontHigh} : std::vector{frontHigh, frontLow}});
+    sides.push_back(
+        {2 * k, true,
+         leftToRight ? std::vector{backHigh, backLow} : std::vector{backLow, backHigh}});
   }
   return sides;
 }
@@ -100,7 +101,8 @@ PrintPlan PlanPasses(const ProcessorSettings& settings, uint32_t pages, uint32_t
   if (sideCount < 2) {
     plan.passes.push_back({std::move(sides)});
     plan.manualDuplex = true;
-    plan.notes.push_back("manual duplex of one sheet side: printed in one pass, without the dialog");
+    plan.notes.push_back(
+        "manual duplex of one sheet side: printed in one pass, without the dialog");
     return plan;
   }
   // Sheet side n (1-based) holds the pages sides[(n-1)*perSide ..]; the back of the last sheet
