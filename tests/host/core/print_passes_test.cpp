@@ -72,7 +72,7 @@ struct PassRun {
   int status = -1;
   std::string out;
   std::vector<Printed> printed;
-  std::vector<std::string> notes;  // "-- " lines
+  std::vector<std::string> notes;                   // "-- " lines
   size_t notePage(const std::string& text) const {  // printed pages before the note
     return noteAt_.count(text) ? noteAt_.at(text) : std::string::npos;
   }
@@ -81,7 +81,8 @@ struct PassRun {
 
 PassRun Print(const std::string& machine, const std::string& job) {
   PassRun r;
-  const CommandRun run = Kvrend("print --machine " + machine + " --job " + job + " --annotate -o -");
+  const CommandRun run =
+      Kvrend("print --machine " + machine + " --job " + job + " --annotate -o -");
   r.status = run.status;
   r.out = run.out;
   std::istringstream lines(run.out);
@@ -151,8 +152,9 @@ TEST(PrintPasses, BookletSidesCarryTheirPagesInTheirHalves) {
 
 TEST(PrintPasses, ManualDuplexTurnsOnlyTheFirstPassWithTheDialogBetween) {
   const std::string machine = Machine("duplex", {{"duplexDialog", {{"answer", 0}}}});
-  const PassRun r = Print(machine, Job("duplex", 5, {{"manualDuplex", 1}, {"manualDuplexSteps", kSteps}},
-                                   {{"features", {{"ManualDuplex", "TRUE"}}}}));
+  const PassRun r =
+      Print(machine, Job("duplex", 5, {{"manualDuplex", 1}, {"manualDuplexSteps", kSteps}},
+                         {{"features", {{"ManualDuplex", "TRUE"}}}}));
   ASSERT_EQ(r.status, 0) << r.out;
   // Even sides first, the last sheet's back blank, then the fronts.
   ASSERT_EQ(r.printed.size(), 6u) << r.out;
@@ -187,10 +189,9 @@ TEST(PrintPasses, DialogThatFailsOrIsMissingLeavesThePagesPrinting) {
       {"answers_1", {{"duplexDialog", {{"answer", 1}}}}, "and answered 1"},
   };
   for (const auto& c : cases) {
-    const PassRun r =
-        Print(Machine(c.what, c.outside),
-              Job("dialog", 4, {{"manualDuplex", 1}, {"manualDuplexSteps", kSteps}},
-                  {{"features", {{"ManualDuplex", "TRUE"}}}}));
+    const PassRun r = Print(Machine(c.what, c.outside),
+                            Job("dialog", 4, {{"manualDuplex", 1}, {"manualDuplexSteps", kSteps}},
+                                {{"features", {{"ManualDuplex", "TRUE"}}}}));
     ASSERT_EQ(r.status, 0) << c.what << r.out;
     ASSERT_EQ(r.printed.size(), 4u) << c.what;
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(r.printed[i].rotated, i < 2) << c.what << i;

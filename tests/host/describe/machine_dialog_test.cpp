@@ -65,8 +65,7 @@ TEST_F(MachineDialogTest, MistakesNameTheirPath) {
     const char* error;
   } cases[] = {
       {R"({"duplexDialog": true})", "$.outside.duplexDialog: expected an object"},
-      {R"({"duplexDialog": {"answer": 2}})",
-       "$.outside[\"duplexDialog.answer\"]: expected 0 or 1"},
+      {R"({"duplexDialog": {"answer": 2}})", "$.outside[\"duplexDialog.answer\"]: expected 0 or 1"},
       {R"({"duplexDialog": {"exports": 1}})",
        "$.outside[\"duplexDialog.exports\"]: expected true or false"},
       {R"({"duplexDialog": {"file": "..\\x.dll"}})",
