@@ -14,7 +14,7 @@ struct Grid {
   bool turns;  // the sheet is held a quarter turn from the pages' own orientation
 };
 constexpr Grid kGrids[] = {
-    {"2", 2, 2, 1, true},  {"4", 4, 2, 2, false},  {"6", 6, 3, 2, true},
+    {"2", 2, 2, 1, true},  {"4", 4, 2, 2, false},   {"6", 6, 3, 2, true},
     {"9", 9, 3, 3, false}, {"16", 16, 4, 4, false},
 };
 

@@ -22,9 +22,9 @@ struct NupCase {
 // the rendered sheet), landscape pages read on a sheet held upright. 4, 9 and 16 keep the pages'
 // own orientation.
 constexpr NupCase kCases[] = {
-    {2, 2, 1, Run::Up, 2, 1},     {2, 2, 2, Run::Right, 1, 2},  {4, 3, 1, Run::Right, 2, 2},
-    {4, 3, 2, Run::Up, 2, 2},     {6, 4, 1, Run::Up, 3, 2},     {6, 4, 2, Run::Right, 2, 3},
-    {9, 5, 1, Run::Right, 3, 3},  {9, 5, 2, Run::Up, 3, 3},     {16, 6, 1, Run::Right, 4, 4},
+    {2, 2, 1, Run::Up, 2, 1},    {2, 2, 2, Run::Right, 1, 2}, {4, 3, 1, Run::Right, 2, 2},
+    {4, 3, 2, Run::Up, 2, 2},    {6, 4, 1, Run::Up, 3, 2},    {6, 4, 2, Run::Right, 2, 3},
+    {9, 5, 1, Run::Right, 3, 3}, {9, 5, 2, Run::Up, 3, 3},    {16, 6, 1, Run::Right, 4, 4},
     {16, 6, 2, Run::Up, 4, 4},
 };
 
