@@ -18,6 +18,7 @@
 #include "host/core/page_escapes.h"
 #include "host/core/print_processor.h"
 #include "host/core/reference_core.h"
+#include "host/core/settings_facts.h"
 #include "host/core/watermark_request.h"
 #include "host/describe/devmode_json.h"
 #include "platform/last_error.h"
@@ -283,6 +284,7 @@ class JobRun final : public CoreJob {
   PFN_DrvBitBlt bitBlt_ = nullptr;
   // The application's side of a watermark the job's settings carry.
   PFN_DrvEscape escape_ = nullptr;
+  SettingsFacts facts_;
   std::optional<std::u16string> watermarkText_;
   std::vector<std::vector<std::u16string>> pageLines_;  // the described pages' text
   std::u16string queue_;
@@ -381,9 +383,9 @@ bool JobRun::DocumentHead() {
     WriteCore("%%EndProlog\r\n%%BeginSetup\r\nKVCore begin\r\n", "begin setup");
   }
   Inject(PSINJECT_BEGINSETUP);
-  WriteCore(
-      CoreSetup({layout_.page, devmode_.dmCopies, devmode_.dmCollate == 1, devmode_.dmDuplex}),
-      "document setup");
+  WriteCore(CoreSetup({layout_.page, devmode_.dmCopies, devmode_.dmCollate == 1, devmode_.dmDuplex,
+                       facts_.mirror}),
+            "document setup");
   Inject(PSINJECT_ENDSETUP);
   WriteCore("%%EndSetup\r\n", "end setup");
   return !failed_;
@@ -403,6 +405,7 @@ bool JobRun::StartPage() {
 }
 
 bool JobRun::EndPage() {
+  WriteCore(CoreShowpageSpace(), "page end");
   Inject(PSINJECT_SHOWPAGE);
   WriteCore(std::string(CorePageEnd()) + "%%PageTrailer\r\n", "page end");
   return !failed_;
@@ -434,7 +437,8 @@ void JobRun::PreparePages() {
   textOut_ = Hooked<PFN_DrvTextOut>(INDEX_DrvTextOut);
   bitBlt_ = Hooked<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
   escape_ = Hooked<PFN_DrvEscape>(INDEX_DrvEscape);
-  watermarkText_ = WatermarkTextOf(stored_);
+  facts_ = SettingsFactsOf(stored_);
+  watermarkText_ = facts_.watermarkText;
   pageLines_.clear();
   for (const JobPage& page : job_.pages) {
     auto& lines = pageLines_.emplace_back();
