@@ -79,8 +79,8 @@ TEST(PrintPassesSheets, BookletSidesReadInBookletOrder) {
 }
 
 TEST(PrintPassesSheets, ManualDuplexTurnsOnlyTheFirstPass) {
-  const auto sheets = PrintSheets("duplex5", 5, {{"manualDuplex", 1}},
-                                  {{"features", {{"ManualDuplex", "TRUE"}}}});
+  const auto sheets =
+      PrintSheets("duplex5", 5, {{"manualDuplex", 1}}, {{"features", {{"ManualDuplex", "TRUE"}}}});
   ASSERT_EQ(sheets.size(), 6u);
   // The backs first, upside down, the last sheet's back blank; then the fronts upright.
   const sheets::Expected expected[] = {
@@ -123,10 +123,10 @@ double AxisDistance(double a, double b) {
 }
 
 TEST(PrintPassesSheets, BookletWatermarkInEachHalfThatHoldsAPage) {
-  const json marked = {{"booklet", 1},          {"watermarkEnabled", 1},
-                       {"watermarkText", "CONFIDENTIAL"}, {"watermarkSize", 60},
-                       {"watermarkAngleMode", 1}, {"watermarkAngle", 30},
-                       {"watermarkDensity", 8}};
+  const json marked = {
+      {"booklet", 1},         {"watermarkEnabled", 1},   {"watermarkText", "CONFIDENTIAL"},
+      {"watermarkSize", 60},  {"watermarkAngleMode", 1}, {"watermarkAngle", 30},
+      {"watermarkDensity", 8}};
   const json plain = {{"booklet", 1}, {"watermarkEnabled", 0}};
   const auto with = PrintSheets("wm_booklet5", 5, marked);
   const auto without = PrintSheets("wm_booklet5_plain", 5, plain);
