@@ -17,8 +17,10 @@ int RunPpd(const Args& args) {
       out = args[++i];
       continue;
     }
-    std::fprintf(stderr, "kvrend ppd: unexpected argument '%s'\nusage: kvrend ppd [--machine "
-                 "M.json] [-o FILE]\n", args[i].c_str());
+    std::fprintf(stderr,
+                 "kvrend ppd: unexpected argument '%s'\nusage: kvrend ppd [--machine "
+                 "M.json] [-o FILE]\n",
+                 args[i].c_str());
     return 2;
   }
   MachineSetup setup;

@@ -68,17 +68,16 @@ std::vector<Paper> Papers(const Json& machine) {
 class Writer {
  public:
   void Line(const std::string& line) { text_ += line + "\n"; }
-  void OpenUi(std::string_view keyword, std::string_view text, std::string_view type,
-              int order, std::string_view defaultChoice) {
-    Line("*OpenUI *" + std::string(keyword) + "/" + std::string(text) + ": " +
-         std::string(type));
+  void OpenUi(std::string_view keyword, std::string_view text, std::string_view type, int order,
+              std::string_view defaultChoice) {
+    Line("*OpenUI *" + std::string(keyword) + "/" + std::string(text) + ": " + std::string(type));
     Line("*OrderDependency: " + std::to_string(order) + " AnySetup *" + std::string(keyword));
     Line("*Default" + std::string(keyword) + ": " + std::string(defaultChoice));
   }
   void Choice(std::string_view keyword, std::string_view choice, std::string_view text,
               std::string_view code) {
-    Line("*" + std::string(keyword) + " " + std::string(choice) + "/" + std::string(text) +
-         ": \"" + std::string(code) + "\"");
+    Line("*" + std::string(keyword) + " " + std::string(choice) + "/" + std::string(text) + ": \"" +
+         std::string(code) + "\"");
   }
   void CloseUi(std::string_view keyword) { Line("*CloseUI: *" + std::string(keyword)); }
   std::string text_;
@@ -116,8 +115,9 @@ std::string MakePpd(const Json& machine) {
   w.Line("*cupsVersion: 2.4");
   // CUPS's filters make the copies (collated or not); the filter then asks the device for one.
   w.Line("*cupsManualCopies: True");
-  w.Line("*cupsFilter2: \"application/vnd.cups-postscript application/vnd.kvrend-job 0 "
-         "kvrend-cups-filter\"");
+  w.Line(
+      "*cupsFilter2: \"application/vnd.cups-postscript application/vnd.kvrend-job 0 "
+      "kvrend-cups-filter\"");
 
   const std::vector<Paper> papers = Papers(machine);
   std::string defaultPaper = PpdKeyword(feature("PageSize"));

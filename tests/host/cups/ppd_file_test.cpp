@@ -37,7 +37,9 @@ std::string FinisherMachine() {
   return path;
 }
 
-bool HaveCupstestppd() { return Shell("command -v cupstestppd").status == 0; }
+bool HaveCupstestppd() {
+  return Shell("command -v cupstestppd").status == 0;
+}
 
 TEST(PpdFile, CupsAcceptsEveryPpdMade) {
   if (!HaveCupstestppd()) GTEST_SKIP() << "cupstestppd is not installed (package cups-client)";
@@ -103,8 +105,8 @@ TEST(PpdFile, OptionsReachTheJob) {
   for (const Case& c : cases) {
     const ProgramRun run = RunProgram(
         {kKvrend, "1", "alice", "t", "1", c.options},
-        {{"PPD", ppd}, {"CUPS_SERVERBIN", ""}, {"KVREND_PLUGIN", BinPath("/libkvrend01.so")}},
-        doc, TempPath("run"));
+        {{"PPD", ppd}, {"CUPS_SERVERBIN", ""}, {"KVREND_PLUGIN", BinPath("/libkvrend01.so")}}, doc,
+        TempPath("run"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.options;
     EXPECT_EQ(run.err.find("WARNING"), std::string::npos) << c.options << ": " << run.err;
