@@ -181,12 +181,41 @@ std::string CoreHeaderComments(const DocumentFacts& facts) {
   return Crlf(out);
 }
 
+namespace {
+
+std::string PageSizeFeature(const PageGeometry& p) {
+  return "featurebegin{\n%%BeginFeature: *PageSize\n<</PageSize [" + Number(p.paperWidthPt) + " " +
+         Number(p.paperHeightPt) + "]>> setpagedevice\n%%EndFeature\n}featurecleanup\n";
+}
+
+// Device pixels to points; landscape pages run up the sheet with their top at its left.
+std::string PageMatrix(const PageGeometry& p) {
+  const double sx = 72.0 / p.resolutionX, sy = 72.0 / p.resolutionY;
+  if (p.landscape)
+    return "/mysetup [0 " + Number(sx) + " " + Number(sy) + " 0 " + Number(p.offsetY * sy) + " " +
+           Number(p.offsetX * sx) + "] d\n";
+  return "/mysetup [" + Number(sx) + " 0 0 " + Number(-sy) + " " + Number(p.offsetX * sx) + " " +
+         Number(p.paperHeightPt - p.offsetY * sy) + "] d\n";
+}
+
+}  // namespace
+
+std::string CorePageMedia(const PageGeometry& page, std::string_view why) {
+  std::string out;
+  if (!why.empty()) {
+    // Names in it come from the document: only printable ASCII, so nothing ends the comment.
+    out += "% Page media: ";
+    for (char c : why.substr(0, 200)) out += c >= 0x20 && c < 0x7F ? c : '?';
+    out += "\n";
+  }
+  return Crlf(out + PageSizeFeature(page) + PageMatrix(page));
+}
+
 std::string CoreSetup(const SetupFacts& facts) {
   const PageGeometry& p = facts.page;
   std::string out;
   for (const auto& f : kCoreFonts) out += std::string("/") + f.name + " /" + f.base + " kvre\n";
-  out += "featurebegin{\n%%BeginFeature: *PageSize\n<</PageSize [" + Number(p.paperWidthPt) + " " +
-         Number(p.paperHeightPt) + "]>> setpagedevice\n%%EndFeature\n}featurecleanup\n";
+  out += PageSizeFeature(p);
   const bool duplex = facts.duplex == 2 || facts.duplex == 3;
   out += std::string("featurebegin{\n%%BeginFeature: *Duplex\n<</Duplex ") +
          (duplex ? "true" : "false") + " /Tumble " + (facts.duplex == 3 ? "true" : "false") +
@@ -196,15 +225,7 @@ std::string CoreSetup(const SetupFacts& facts) {
          ">> setpagedevice\n%%EndFeature\n}featurecleanup\n";
   out += "featurebegin{\n<</NumCopies " + std::to_string(facts.copies < 1 ? 1 : facts.copies) +
          ">> setpagedevice\n}featurecleanup\n";
-  // Device pixels to points; landscape pages run up the sheet with their top at its left.
-  const double sx = 72.0 / p.resolutionX, sy = 72.0 / p.resolutionY;
-  if (p.landscape) {
-    out += "/mysetup [0 " + Number(sx) + " " + Number(sy) + " 0 " + Number(p.offsetY * sy) + " " +
-           Number(p.offsetX * sx) + "] d\n";
-  } else {
-    out += "/mysetup [" + Number(sx) + " 0 0 " + Number(-sy) + " " + Number(p.offsetX * sx) + " " +
-           Number(p.paperHeightPt - p.offsetY * sy) + "] d\n";
-  }
+  out += PageMatrix(p);
   return Crlf(out);
 }
 
