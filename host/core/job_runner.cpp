@@ -597,7 +597,7 @@ void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts
     facts->pageWidth = static_cast<int32_t>(std::lround(sheet.paperWidthPt * sheet.resolutionX / 72));
     facts->pageHeight =
         static_cast<int32_t>(std::lround(sheet.paperHeightPt * sheet.resolutionY / 72));
-    facts->orientation = sheet.paperWidthPt > sheet.paperHeightPt ? 2 : 1;
+    facts->orientation = 1;  // drawn straight, whatever its shape
   } else if (onOwnSheet_) {
     pageMedia_ = CorePageMedia(layout_.page, "the job's paper");
   }

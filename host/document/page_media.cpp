@@ -136,7 +136,7 @@ PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
   const double across = std::min(place.sheetWidthPt / asked.w, place.sheetHeightPt / asked.h);
   // Never larger than the sheet; without fitting, never larger than the page.
   place.scale = fit ? across : std::min(1.0, across);
-  if (std::fabs(place.scale - 1) < 1e-4) place.scale = 1;
+  if (std::fabs(place.scale - 1) < 1e-3) place.scale = 1;  // within a point: as it stands
   place.x = (place.sheetWidthPt - asked.w * place.scale) / 2;
   place.y = (place.sheetHeightPt - asked.h * place.scale) / 2;
   if (std::fabs(place.x) < 0.01) place.x = 0;
