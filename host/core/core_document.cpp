@@ -19,6 +19,15 @@ KVCore begin
 /T true d
 /F false d
 /! {pop} bd
+% The system's page operators, taken before any document code runs: a document that redefines
+% showpage (N-up filters, converters) cannot keep the core's sheets from coming out.
+/kvsysshowpage systemdict /showpage get d
+% A document printed as one opaque page has ended its sheet itself (kvshown, in global VM so
+% the page's restore keeps it): the page end then shows no empty one.
+/kvshowpage {
+  globaldict /kvshown known {globaldict /kvshown get} {false} ifelse
+  {currentglobal true setglobal globaldict /kvshown false put setglobal} {kvsysshowpage} ifelse
+} bd
 % Device feature code runs under stopped: an option the device lacks leaves the job going.
 /kvfdc 0 d
 /featurebegin {countdictstack KVCore /kvfdc 3 -1 roll put mark} bd
@@ -33,10 +42,10 @@ KVCore begin
 /pgx_nup 0 d
 /pgy_nup 0 d
 /nupshowpage {
-  nupv 4 get nupv 5 get mul 1 le {showpage} {
+  nupv 4 get nupv 5 get mul 1 le {kvshowpage} {
     /pgx_nup pgx_nup 1 add store
     pgx_nup nupv 4 get ge {/pgx_nup 0 store /pgy_nup pgy_nup 1 add store} if
-    pgy_nup nupv 5 get ge {/pgy_nup 0 store showpage} if
+    pgy_nup nupv 5 get ge {/pgy_nup 0 store kvshowpage} if
   } ifelse
 } bd
 /LH /nupshowpage ld
@@ -257,8 +266,8 @@ std::string_view CorePageEnd() {
 }
 
 std::string CoreTrailer(unsigned pages) {
-  return "pgx_nup 0 ne pgy_nup 0 ne or {showpage} if\r\nend\r\n%%Pages: " + std::to_string(pages) +
-         "\r\n";
+  return "pgx_nup 0 ne pgy_nup 0 ne or {kvshowpage} if\r\nend\r\n%%Pages: " +
+         std::to_string(pages) + "\r\n";
 }
 
 }  // namespace host

@@ -367,15 +367,13 @@ bool JobRun::DocumentHead() {
   WriteCore(CoreHeaderComments({job_.document, user, layout_.page}), "header comments");
   Inject(PSINJECT_COMMENTS);
   WriteCore("%%EndComments\r\n%%BeginProlog\r\n", "end of comments");
-  if (document) {
-    if (layout_.page.landscape) document->SetLandscape(layout_.page.paperWidthPt);
-    // The core's procedures live in userdict, whatever dictionaries the document's prolog left.
-    document->WriteProlog(DocumentWriter());
-    WriteCore("userdict begin\r\n", "procset");
-  }
+  // The core's procedures come first, so the copies of the system's page operators they take
+  // are made before any of the document's code runs.
   WriteCore(CoreProcSet(), "procset");
   if (document) {
-    WriteCore("end\r\n%%EndProlog\r\n%%BeginSetup\r\n", "begin setup");
+    if (layout_.page.landscape) document->SetLandscape(layout_.page.paperWidthPt);
+    document->WriteProlog(DocumentWriter());
+    WriteCore("%%EndProlog\r\n%%BeginSetup\r\n", "begin setup");
     document->WriteSetup(DocumentWriter());
     WriteCore("KVCore begin\r\n", "begin setup");
   } else {
