@@ -592,7 +592,8 @@ void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts
     sheet.landscape = false;
     pageMedia_ = CorePageMedia(sheet, place.asked);
     sheetSetup_ = DefineNupCall(sheet) + CorePageSetup(layout_.fontPixels);
-    facts->pageWidth = static_cast<int32_t>(std::lround(sheet.paperWidthPt * sheet.resolutionX / 72));
+    facts->pageWidth =
+        static_cast<int32_t>(std::lround(sheet.paperWidthPt * sheet.resolutionX / 72));
     facts->pageHeight =
         static_cast<int32_t>(std::lround(sheet.paperHeightPt * sheet.resolutionY / 72));
     facts->orientation = 1;  // drawn straight, whatever its shape

@@ -51,7 +51,8 @@ JobSets JobSetsFrom(const nlohmann::json& job);
 JobSets JobSetsFromFile(const std::string& path);
 
 // The document's title, orientation, media and page count where the job does not set them, and
-// the EMF data type unless the job names one; the job's own pages are dropped. *notes says what could not be taken over.
+// the EMF data type unless the job names one; the job's own pages are dropped. *notes says what
+// could not be taken over.
 void ApplyDocumentFacts(const DscHeader& header, const JobSets& sets, JobDescription* job,
                         std::vector<std::string>* notes);
 

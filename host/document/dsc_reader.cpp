@@ -530,7 +530,7 @@ bool DscReader::HandleComment(std::string_view line, size_t at, size_t lineEnd, 
   } else if (beforePages && key == "%%PageMedia:") {
     // The document's defaults: the medium of every page that names none.
     defaultPageMedia_.assign(Words(Value(line)).empty() ? std::string_view()
-                                                         : Words(Value(line))[0].substr(0, 64));
+                                                        : Words(Value(line))[0].substr(0, 64));
     return content();
   } else if (beforePages && (key == "%%BeginProlog" || key == "%%EndSetup")) {
     act = Act::Drop;

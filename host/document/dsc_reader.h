@@ -41,10 +41,10 @@ struct DscHeader {
 // What the comments and setup at the head of a page ask for its media; sizes as they stand
 // (unchecked), each with whether the page gave it.
 struct DscPageHead {
-  std::string mediaName;        // %%PageMedia:, cut at 64 bytes
-  bool hasBox = false;          // %%PageBoundingBox: llx lly urx ury
+  std::string mediaName;  // %%PageMedia:, cut at 64 bytes
+  bool hasBox = false;    // %%PageBoundingBox: llx lly urx ury
   double box[4] = {};
-  bool hasPageSize = false;     // /PageSize [w h] given to setpagedevice in the page's setup
+  bool hasPageSize = false;  // /PageSize [w h] given to setpagedevice in the page's setup
   double pageSize[2] = {};
 };
 

@@ -12,8 +12,8 @@ namespace host {
 
 namespace {
 
-constexpr double kFormSlackPt = 3;   // a form matches a size this close
-constexpr double kSameSheetPt = 1;   // a sheet this close to the job's is the job's
+constexpr double kFormSlackPt = 3;  // a form matches a size this close
+constexpr double kSameSheetPt = 1;  // a sheet this close to the job's is the job's
 constexpr double kLargestPt = 20000;
 
 std::string Points(double v) {
@@ -52,8 +52,8 @@ std::vector<FormSize> KnownForms() {
   auto guard = sim::machine().lock();
   for (const auto& f : sim::machine().Spooler().forms)
     if (f.size.cx > 0 && f.size.cy > 0)
-      forms.push_back({platform::Utf8(f.name), f.size.cx * 72.0 / 25400.0,
-                       f.size.cy * 72.0 / 25400.0});
+      forms.push_back(
+          {platform::Utf8(f.name), f.size.cx * 72.0 / 25400.0, f.size.cy * 72.0 / 25400.0});
   return forms;
 }
 
@@ -85,8 +85,8 @@ PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
     say("%%PageMedia: " + head.mediaName +
         " is not a medium of the document's %%DocumentMedia:; the page takes the job's paper");
   }
-  if (!asked.any && head.mediaName.empty() && head.hasBox && head.box[0] == 0 &&
-      head.box[1] == 0 && MatchForm(forms, head.box[2], head.box[3]))
+  if (!asked.any && head.mediaName.empty() && head.hasBox && head.box[0] == 0 && head.box[1] == 0 &&
+      MatchForm(forms, head.box[2], head.box[3]))
     asked = {true, head.box[2], head.box[3], "%%PageBoundingBox:"};
   if (!asked.any && head.mediaName.empty() && !defaultMedia.empty() &&
       !NamedMedium(header, defaultMedia, &asked, "the document's default %%PageMedia:"))

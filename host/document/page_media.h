@@ -26,7 +26,7 @@ const FormSize* MatchForm(const std::vector<FormSize>& forms, double widthPt, do
 // What the core tells the document about the job's sheets.
 struct JobPaper {
   double paperWidthPt = 595.28, paperHeightPt = 841.89;  // as fed (portrait)
-  bool landscape = false;      // the job's pages run up the sheet
+  bool landscape = false;                                // the job's pages run up the sheet
   bool severalPerSheet = false;  // N-up: pages go into cells of the job's page
   bool fitToPaper = false;
   // The job's page as drawn (a landscape job's turned).

@@ -13,6 +13,7 @@
 
 #include "support/command_run.h"
 #include "support/ghostscript.h"
+#include "support/sheet_checker.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ Printed Print(const std::string& name, const std::string& doc, const std::string
   const std::string docFile = WriteFile(name + ".ps", doc);
   const std::string jobFile = WriteFile(name + ".json", jobJson);
   const std::string out = TempPath(name + ".prn");
-  const CommandRun run = Kvrend("print --job " + jobFile + " --document " + docFile + " " +
-                                options + " -o " + out);
+  const CommandRun run =
+      Kvrend("print --job " + jobFile + " --document " + docFile + " " + options + " -o " + out);
   p.status = run.status;
   p.said = run.out;
   std::ifstream in(out, std::ios::binary);
@@ -132,9 +133,9 @@ TEST(DocumentMedia, FitToPaperScalesEveryPageWholeIntoTheJobsPaper) {
   const std::string a4 = R"({"devmode": {"dmPaperSize": 9})";
   for (const bool fromJob : {false, true}) {
     SCOPED_TRACE(fromJob ? "fitToPaper in the job" : "--fit-to-paper");
-    const Printed p = Print(fromJob ? "fit_job" : "fit_option", kMixed,
-                            a4 + (fromJob ? R"(, "fitToPaper": true})" : "}"),
-                            fromJob ? "" : "--fit-to-paper");
+    const Printed p =
+        Print(fromJob ? "fit_job" : "fit_option", kMixed,
+              a4 + (fromJob ? R"(, "fitToPaper": true})" : "}"), fromJob ? "" : "--fit-to-paper");
     ASSERT_EQ(p.status, 0) << p.said;
     ASSERT_EQ(p.sheets.size(), 5u) << p.said;
     for (size_t i = 0; i < 5; ++i) {
@@ -154,11 +155,11 @@ TEST(DocumentMedia, FitToPaperScalesEveryPageWholeIntoTheJobsPaper) {
 // A ps2write document (whose header's bounding box is the union of its pages) keeps each page's
 // media from its %%PageBoundingBox:.
 TEST(DocumentMedia, Ps2writePagesKeepTheirMedia) {
-  const std::string source = WriteFile(
-      "pw_source.ps",
-      "%!PS\n/pg {/h exch def /w exch def << /PageSize [w h] >> setpagedevice\n"
-      "newpath 4 setlinewidth 10 10 w 20 sub h 20 sub rectstroke showpage} def\n"
-      "595 842 pg 842 595 pg 842 1191 pg\n");
+  const std::string source =
+      WriteFile("pw_source.ps",
+                "%!PS\n/pg {/h exch def /w exch def << /PageSize [w h] >> setpagedevice\n"
+                "newpath 4 setlinewidth 10 10 w 20 sub h 20 sub rectstroke showpage} def\n"
+                "595 842 pg 842 595 pg 842 1191 pg\n");
   const std::string doc = TempPath("pw.ps");
   const CommandRun made =
       Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile=" + doc + " " + source);
@@ -175,6 +176,74 @@ TEST(DocumentMedia, Ps2writePagesKeepTheirMedia) {
     EXPECT_NEAR(p.sheets[i].width, Pixels(sizes[i][0]), 1) << which;
     EXPECT_NEAR(p.sheets[i].height, Pixels(sizes[i][1]), 1) << which;
     ExpectWholeAndCentred(p.sheets[i], which);
+  }
+}
+
+// A ps2write document of `pages` pages of `w` x `h` points, each saying "Page N" at its top left
+// and framed 10 points inside its edges.
+std::string Ps2writeDocument(const std::string& name, int pages, int w, int h) {
+  const std::string source = WriteFile(
+      name + "_source.ps",
+      "%!PS\n<< /PageSize [" + std::to_string(w) + " " + std::to_string(h) +
+          "] >> setpagedevice /Helvetica findfont 24 scalefont setfont\n1 1 " +
+          std::to_string(pages) + " {/n exch def 36 " + std::to_string(h - 72) +
+          " moveto (Page ) show n 3 string cvs show\nnewpath 4 setlinewidth 10 10 " +
+          std::to_string(w - 20) + " " + std::to_string(h - 20) + " rectstroke showpage} for\n");
+  const std::string doc = TempPath(name + ".ps");
+  const CommandRun made =
+      Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile=" + doc + " " + source);
+  EXPECT_EQ(made.status, 0) << made.out;
+  std::ifstream in(doc, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// ps2write documents of portrait and of landscape pages through the sheet checker: one page a
+// sheet, in order, reading as the reader holds the sheet, filling it. A landscape document makes
+// a landscape job, whose pages run up its sheet; on a portrait job each landscape page has a
+// sheet of its own.
+TEST(DocumentMedia, Ps2writeDocumentsThroughTheSheetChecker) {
+  struct Case {
+    const char* name;
+    int w, h;
+    const char* job;
+    sheets::Run run;
+    double sheetW, sheetH;
+  };
+  const Case cases[] = {
+      {"portrait", 595, 842, "{}", sheets::Run::Right, 595.28, 841.89},
+      {"landscape", 842, 595, "{}", sheets::Run::Up, 595.28, 841.89},
+      {"landscape_on_portrait", 842, 595, R"({"devmode": {"dmPaperSize": 9, "dmOrientation": 1}})",
+       sheets::Run::Right, 842, 595},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string doc = Ps2writeDocument(std::string("sc_") + c.name, 3, c.w, c.h);
+    const std::string docFile = WriteFile(std::string("sc_") + c.name + "_doc.ps", doc);
+    const std::string jobFile = WriteFile(std::string("sc_") + c.name + ".json", c.job);
+    const std::string out = TempPath(std::string("sc_") + c.name + ".prn");
+    const CommandRun run =
+        Kvrend("print --job " + jobFile + " --document " + docFile + " -o " + out);
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::ifstream in(out, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string stream = bytes.str();
+    const std::string ps =
+        WriteFile(std::string("sc_") + c.name + "_out.ps",
+                  stream.substr(std::min(stream.find("%!PS-Adobe-3.0"), stream.size())));
+    const auto sheets = sheets::RenderSheets(ps, TempPath(std::string("sc_") + c.name + "_"));
+    ASSERT_EQ(sheets.size(), 3u);
+    for (size_t i = 0; i < sheets.size(); ++i) {
+      const sheets::Expected e{c.run, 1, 1, {static_cast<int>(i) + 1}};
+      EXPECT_TRUE(sheets::SheetShows(sheets[i], e)) << "sheet " << i + 1;
+      EXPECT_NEAR(sheets[i].widthPt, c.sheetW, 2) << "sheet " << i + 1;
+      EXPECT_NEAR(sheets[i].heightPt, c.sheetH, 2) << "sheet " << i + 1;
+      const sheets::Extent ink = sheets::CellInk(sheets[i], e, 0);
+      EXPECT_GT(ink.width, 0.9) << "sheet " << i + 1;
+      EXPECT_GT(ink.height, 0.9) << "sheet " << i + 1;
+    }
   }
 }
 
@@ -222,8 +291,7 @@ Difference Compare(const RgbPage& a, const RgbPage& b) {
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) {
       if (std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y))) continue;
-      ++d.count, sx += x, sy += y, sxx += double(x) * x, syy += double(y) * y,
-          sxy += double(x) * y;
+      ++d.count, sx += x, sy += y, sxx += double(x) * x, syy += double(y) * y, sxy += double(x) * y;
     }
   if (!d.count) return d;
   const double n = double(d.count);
@@ -245,7 +313,8 @@ TEST(DocumentMedia, DocumentPagesCarryTheJobsWatermark) {
       "%%Page: 3 3\n%%PageMedia: A4L\n(Page 3) 842 595 pg showpage\n%%Trailer\n%%EOF\n";
   const std::string fields = R"("watermarkText": "CONFIDENTIAL", "watermarkSize": 60,
       "watermarkAngleMode": 1, "watermarkAngle": 30, "watermarkDensity": 8)";
-  const Printed marked = Print("wm", doc, R"({"private": {"watermarkEnabled": 1, )" + fields + "}}");
+  const Printed marked =
+      Print("wm", doc, R"({"private": {"watermarkEnabled": 1, )" + fields + "}}");
   const Printed plain = Print("wm_plain", doc, R"({"private": {"watermarkEnabled": 0}})");
   ASSERT_EQ(marked.status, 0) << marked.said;
   ASSERT_EQ(marked.sheets.size(), 3u) << marked.said;

@@ -14,8 +14,8 @@ const std::vector<host::FormSize> kForms = {
 
 host::DscHeader Header() {
   host::DscHeader h;
-  h.media = {{"A4", 595, 842}, {"A4L", 842, 595}, {"A3", 842, 1191}, {"Odd", 500, 500},
-             {"Flat", 595, 0}, {"Back", -595, 842}};
+  h.media = {{"A4", 595, 842},  {"A4L", 842, 595}, {"A3", 842, 1191},
+             {"Odd", 500, 500}, {"Flat", 595, 0},  {"Back", -595, 842}};
   return h;
 }
 
@@ -59,17 +59,16 @@ TEST(PageMedia, EachPageGetsTheSheetItAsksForOrIsScaledWholeIntoTheJobsPaper) {
        -0.055, 0.14, ""},
       {"portrait page, landscape job", Named("A4"), true, false, false, true, 595, 842, 1, 0, 0,
        ""},
-      {"setup's /PageSize wins", Sized(420, 595), false, false, false, true, 420, 595, 1, 0, 0,
-       ""},
-      {"box of a form at the origin", Boxed(0, 0, 612, 792), false, false, false, true, 612, 792,
-       1, 0, 0, ""},
-      {"box of the marks only", Boxed(0, 0, 300, 400), false, false, false, false, a4w, a4h, 1,
+      {"setup's /PageSize wins", Sized(420, 595), false, false, false, true, 420, 595, 1, 0, 0, ""},
+      {"box of a form at the origin", Boxed(0, 0, 612, 792), false, false, false, true, 612, 792, 1,
        0, 0, ""},
-      {"box away from the origin", Boxed(10, 10, 622, 802), false, false, false, false, a4w, a4h,
-       1, 0, 0, ""},
+      {"box of the marks only", Boxed(0, 0, 300, 400), false, false, false, false, a4w, a4h, 1, 0,
+       0, ""},
+      {"box away from the origin", Boxed(10, 10, 622, 802), false, false, false, false, a4w, a4h, 1,
+       0, 0, ""},
       {"A3 fit into A4", Named("A3"), false, false, true, false, a4w, a4h, 0.70688, 0.045, 0, ""},
-      {"A5 fit into A4 grows", Sized(420, 595), false, false, true, false, a4w, a4h, 1.41494,
-       0.502, 0, ""},
+      {"A5 fit into A4 grows", Sized(420, 595), false, false, true, false, a4w, a4h, 1.41494, 0.502,
+       0, ""},
       {"landscape fit keeps its orientation", Named("A4L"), false, false, true, true, a4h, a4w, 1,
        -0.055, 0.14, ""},
       {"N-up cell takes A3 scaled", Named("A3"), false, true, false, false, a4w, a4h, 0.70688,
@@ -94,9 +93,8 @@ TEST(PageMedia, EachPageGetsTheSheetItAsksForOrIsScaledWholeIntoTheJobsPaper) {
     paper.severalPerSheet = c.nup;
     paper.fitToPaper = c.fit;
     std::vector<std::string> said;
-    const host::PagePlacement p =
-        host::PlacePage(c.head, Header(), "", paper, kForms, 3,
-                        [&](const std::string& w) { said.push_back(w); });
+    const host::PagePlacement p = host::PlacePage(c.head, Header(), "", paper, kForms, 3,
+                                                  [&](const std::string& w) { said.push_back(w); });
     EXPECT_EQ(p.ownSheet, c.ownSheet);
     EXPECT_NEAR(p.sheetWidthPt, c.sheetW, 0.01);
     EXPECT_NEAR(p.sheetHeightPt, c.sheetH, 0.01);
