@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libdeflate-dev libgcc-12-dev
   ghostscript clang clang-format ccache cups-core-drivers time
+  cups-daemon cups-client cups-filters lintian
 )
 
 missing=()
