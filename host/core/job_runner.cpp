@@ -18,6 +18,7 @@
 #include "host/core/page_escapes.h"
 #include "host/core/print_processor.h"
 #include "host/core/reference_core.h"
+#include "host/core/settings_facts.h"
 #include "host/core/watermark_request.h"
 #include "host/describe/devmode_json.h"
 #include "host/document/page_media.h"
@@ -293,6 +294,7 @@ class JobRun final : public CoreJob {
   PFN_DrvBitBlt bitBlt_ = nullptr;
   // The application's side of a watermark the job's settings carry.
   PFN_DrvEscape escape_ = nullptr;
+  SettingsFacts facts_;
   std::optional<std::u16string> watermarkText_;
   std::vector<std::vector<std::u16string>> pageLines_;  // the described pages' text
   std::u16string queue_;
@@ -391,9 +393,9 @@ bool JobRun::DocumentHead() {
     WriteCore("%%EndProlog\r\n%%BeginSetup\r\nKVCore begin\r\n", "begin setup");
   }
   Inject(PSINJECT_BEGINSETUP);
-  WriteCore(
-      CoreSetup({layout_.page, devmode_.dmCopies, devmode_.dmCollate == 1, devmode_.dmDuplex}),
-      "document setup");
+  WriteCore(CoreSetup({layout_.page, devmode_.dmCopies, devmode_.dmCollate == 1, devmode_.dmDuplex,
+                       facts_.mirror}),
+            "document setup");
   Inject(PSINJECT_ENDSETUP);
   WriteCore("%%EndSetup\r\n", "end setup");
   return !failed_;
@@ -415,6 +417,7 @@ bool JobRun::StartPage() {
 }
 
 bool JobRun::EndPage() {
+  WriteCore(CoreShowpageSpace(), "page end");
   Inject(PSINJECT_SHOWPAGE);
   WriteCore(std::string(CorePageEnd()) + "%%PageTrailer\r\n", "page end");
   return !failed_;
@@ -446,7 +449,8 @@ void JobRun::PreparePages() {
   textOut_ = Hooked<PFN_DrvTextOut>(INDEX_DrvTextOut);
   bitBlt_ = Hooked<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
   escape_ = Hooked<PFN_DrvEscape>(INDEX_DrvEscape);
-  watermarkText_ = WatermarkTextOf(stored_);
+  facts_ = SettingsFactsOf(stored_);
+  watermarkText_ = facts_.watermarkText;
   pageLines_.clear();
   for (const JobPage& page : job_.pages) {
     auto& lines = pageLines_.emplace_back();
@@ -734,7 +738,7 @@ void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts
     sheet.paperWidthPt = place.sheetWidthPt;
     sheet.paperHeightPt = place.sheetHeightPt;
     sheet.landscape = false;
-    pageMedia_ = CorePageMedia(sheet, place.asked);
+    pageMedia_ = CorePageMedia(sheet, facts_.mirror, place.asked);
     sheetSetup_ = DefineNupCall(sheet) + CorePageSetup(layout_.fontPixels);
     facts->pageWidth =
         static_cast<int32_t>(std::lround(sheet.paperWidthPt * sheet.resolutionX / 72));
@@ -742,7 +746,7 @@ void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts
         static_cast<int32_t>(std::lround(sheet.paperHeightPt * sheet.resolutionY / 72));
     facts->orientation = 1;  // drawn straight, whatever its shape
   } else if (onOwnSheet_) {
-    pageMedia_ = CorePageMedia(layout_.page, "the job's paper");
+    pageMedia_ = CorePageMedia(layout_.page, facts_.mirror, "the job's paper");
   }
   onOwnSheet_ = place.ownSheet;
 }
