@@ -107,8 +107,8 @@ TEST(PageRequest, LastPageFlagWithoutAWatermark) {
 RgbPage Difference(const RgbPage& a, const RgbPage& b) {
   RgbPage d = a;
   for (size_t i = 0; i + 2 < d.rgb.size() && i + 2 < b.rgb.size(); i += 3) {
-    const bool same = a.rgb[i] == b.rgb[i] && a.rgb[i + 1] == b.rgb[i + 1] &&
-                      a.rgb[i + 2] == b.rgb[i + 2];
+    const bool same =
+        a.rgb[i] == b.rgb[i] && a.rgb[i + 1] == b.rgb[i + 1] && a.rgb[i + 2] == b.rgb[i + 2];
     d.rgb[i] = d.rgb[i + 1] = d.rgb[i + 2] = same ? 255 : 0;
   }
   return d;
