@@ -15,9 +15,9 @@
 #include "devmode/devmode_layout.h"
 #include "devmode/devmode_request.h"
 #include "devmode/devmode_zlib.h"
-#include "host/machine_description.h"
-#include "host/public_devmode_json.h"
-#include "host/reference_core.h"
+#include "host/core/reference_core.h"
+#include "host/describe/machine_description.h"
+#include "host/describe/public_devmode_json.h"
 #include "platform/sim/machine.h"
 #include "platform/spooler.h"
 

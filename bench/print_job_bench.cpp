@@ -9,10 +9,10 @@
 
 #include <string>
 
-#include "host/job_description.h"
-#include "host/job_runner.h"
-#include "host/machine_description.h"
-#include "host/plugin_library.h"
+#include "host/core/job_runner.h"
+#include "host/core/plugin_library.h"
+#include "host/describe/job_description.h"
+#include "host/describe/machine_description.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/job_description.h"
-#include "host/machine_description.h"
+#include "host/describe/job_description.h"
+#include "host/describe/machine_description.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

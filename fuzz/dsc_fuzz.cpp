@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/dsc_reader.h"
+#include "host/document/dsc_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

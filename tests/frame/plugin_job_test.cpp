@@ -5,7 +5,7 @@
 
 #include "frame/capture_file.h"
 #include "frame/per_job_record.h"
-#include "host/reference_core.h"
+#include "host/core/reference_core.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"

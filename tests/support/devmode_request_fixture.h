@@ -12,7 +12,7 @@
 #include "devmode/devmode_record.h"
 #include "devmode/devmode_request.h"
 #include "devmode/devmode_zlib.h"
-#include "host/public_devmode_json.h"
+#include "host/describe/public_devmode_json.h"
 #include "platform/spooler.h"
 #include "settings/environment.h"
 #include "support/plugin_fixture.h"

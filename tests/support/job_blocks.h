@@ -13,7 +13,7 @@
 #include "devmode/devmode_zlib.h"
 #include "devmode/layout_defaults.h"
 #include "frame/per_job_enable.h"
-#include "host/core_services.h"
+#include "host/core/core_services.h"
 #include "platform/spooler.h"
 
 class JobBlocks {

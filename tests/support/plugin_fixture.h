@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/plugin_library.h"
-#include "host/reference_core.h"
+#include "host/core/plugin_library.h"
+#include "host/core/reference_core.h"
 #include "support/sim_fixture.h"
 #include "support/test_paths.h"
 

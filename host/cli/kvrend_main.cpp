@@ -1,0 +1,117 @@
+// kvrend: drives the kvrend01 plug-in through the reference driver core.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/cli/commands.h"
+#include "platform/interrupts.h"
+
+namespace host {
+
+const std::vector<CommandEntry>& Commands() {
+  static const std::vector<CommandEntry> commands = {
+      {"info", "info [--plugin FILE]",
+       "load the plug-in and show its signature, versions and hook table", RunInfo},
+      {"devmode", "devmode show|compress|decompress|pack|default|validate|convert ...",
+       "show, compress, decompress or pack a private DEVMODE record; ask the plug-in for "
+       "defaults, validation or conversion",
+       RunDevmode},
+      {"machine", "machine check|show [FILE | --machine FILE]",
+       "load a machine description (default: the built-in one); summarise it or print it back",
+       RunMachine},
+      {"print",
+       "print [--machine M.json] [--job J.json] [--document FILE.ps] [-o OUT] "
+       "[--machine-out FILE] [--annotate] [--debug-output] [--plugin FILE]",
+       "run a job through the plug-in; write the spooled stream (default: standard output) or, "
+       "with --annotate, its fragments and what wrote each; --document prints a DSC PostScript "
+       "document (- for standard input) instead of the job's own pages",
+       RunPrint},
+      {"render",
+       "render [--machine M.json] [--job J.json] [--document FILE.ps] [--spool FILE.prn] "
+       "[-r DPI] [--first N] [--last M] [--pjl] -o DIR|PATTERN",
+       "run the job (or take a spool file) and render its PostScript to PNG pages with "
+       "Ghostscript; --pjl shows the PJL header as text instead",
+       RunRender},
+      {"cups-filter", "cups-filter JOB-ID USER TITLE COPIES OPTIONS [FILE]",
+       "a CUPS filter: print the document (FILE or standard input) through the plug-in to "
+       "standard output; also runs as a program named kvrend-cups-filter",
+       RunCupsFilter},
+  };
+  return commands;
+}
+
+}  // namespace host
+
+namespace {
+
+void PrintHelp(FILE* to) {
+  std::fprintf(to,
+               "usage: kvrend COMMAND [ARGS]\n"
+               "       kvrend --help | --version\n\n"
+               "Runs the kvrend01 PostScript rendering plug-in inside a reference driver core\n"
+               "on a simulated machine.\n\n"
+               "commands:\n");
+  for (const auto& c : host::Commands()) std::fprintf(to, "  %-40s %s\n", c.usage, c.summary);
+  std::fprintf(to,
+               "\nThe plug-in library is the libkvrend01.so beside this program, or the file\n"
+               "named by the KVREND_PLUGIN environment variable.\n");
+}
+
+}  // namespace
+
+namespace {
+
+// What went to standard output must have arrived: a failed final flush or close is a failure.
+int Finished(int status) {
+  const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const bool closed = std::fclose(stdout) == 0;
+  if (flushed && closed) return status;
+  std::fprintf(stderr, "kvrend: cannot write standard output\n");
+  return 1;
+}
+
+int Run(int argc, char** argv) {
+  // CUPS runs a filter with the job's id first (and may name the program after the queue), so
+  // the program name kvrend-cups-filter, or a numeric first argument of five or six, runs the
+  // CUPS filter.
+  const char* base = argv[0] ? std::strrchr(argv[0], '/') : nullptr;
+  const bool filterName =
+      argv[0] && std::strcmp(base ? base + 1 : argv[0], "kvrend-cups-filter") == 0;
+  const bool jobId =
+      argc >= 2 && argv[1][0] != '\0' && std::strspn(argv[1], "0123456789") == std::strlen(argv[1]);
+  if (filterName || (jobId && (argc == 6 || argc == 7)))
+    return host::RunCupsFilter(host::Args(argv + 1, argv + argc));
+  if (argc < 2) {
+    PrintHelp(stderr);
+    return 2;
+  }
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h" || first == "help") {
+    PrintHelp(stdout);
+    return 0;
+  }
+  if (first == "--version") {
+    std::printf("kvrend %s\n", KVREND_VERSION);
+    return 0;
+  }
+  for (const auto& c : host::Commands()) {
+    if (first != c.name) continue;
+    host::Args args(argv + 2, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+      std::printf("usage: kvrend %s\n\n%s\n", c.usage, c.summary);
+      return 0;
+    }
+    return c.run(args);
+  }
+  std::fprintf(stderr, "kvrend: unknown command '%s' (see kvrend --help)\n", first.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::EndCleanlyOnSignals();
+  const int status = Finished(Run(argc, argv));
+  platform::StopEndingCleanlyOnSignals();
+  return status;
+}

@@ -1,0 +1,252 @@
+#include "host/core/core_document.h"
+
+#include <cstdio>
+
+#include "platform/text_codec.h"
+
+namespace host {
+
+namespace {
+
+// The procedure set. Everything lives in one dictionary that the document setup begins, so the
+// plug-in's fragments ("/framenup T d") define into it too.
+constexpr std::string_view kProcSet = R"(%%BeginResource: procset KVCoreProcs 1.0 0
+/KVCore 128 dict def
+KVCore begin
+/bd {bind def} bind def
+/d {def} bd
+/ld {load def} bd
+/T true d
+/F false d
+/! {pop} bd
+% The system's page operators, taken before any document code runs: a document that redefines
+% showpage (N-up filters, converters) cannot keep the core's sheets from coming out.
+/kvsysshowpage systemdict /showpage get d
+% A document printed as one opaque page has ended its sheet itself (kvshown, in global VM so
+% the page's restore keeps it): the page end then shows no empty one.
+/kvshowpage {
+  globaldict /kvshown known {globaldict /kvshown get} {false} ifelse
+  {currentglobal true setglobal globaldict /kvshown false put setglobal} {kvsysshowpage} ifelse
+} bd
+% Device feature code runs under stopped: an option the device lacks leaves the job going.
+/kvfdc 0 d
+/featurebegin {countdictstack KVCore /kvfdc 3 -1 roll put mark} bd
+/featurecleanup {stopped {countdictstack KVCore /kvfdc get sub {end} repeat} if cleartomark} bd
+% Page matrix: device pixels (origin top left, y down) to default user space.
+/mysetup matrix d
+% N-up: nupv is [angle scale sheetwidth sheetheight columns rows]; pgx_nup and pgy_nup
+% place the next page on the sheet; LH ends a page.
+/framenup F d
+/sepnup 0 d
+/nupv [0 1 612 792 1 1] d
+/pgx_nup 0 d
+/pgy_nup 0 d
+/nupshowpage {
+  nupv 4 get nupv 5 get mul 1 le {kvshowpage} {
+    /pgx_nup pgx_nup 1 add store
+    pgx_nup nupv 4 get ge {/pgx_nup 0 store /pgy_nup pgy_nup 1 add store} if
+    pgy_nup nupv 5 get ge {/pgy_nup 0 store kvshowpage} if
+  } ifelse
+} bd
+/LH /nupshowpage ld
+/definenup {/LH /nupshowpage ld nupv astore ! /pgx_nup 0 store /pgy_nup 0 store} bd
+/kvcell {
+  nupv aload pop /kvrows exch d /kvcols exch d /kvsh exch d /kvsw exch d /kvsc exch d
+  /kvang exch d
+  kvcols kvrows mul 1 gt {
+    kvsw kvcols div pgx_nup mul kvsh kvrows div kvrows 1 sub pgy_nup sub mul translate
+    1 kvcols div 1 kvrows div 2 copy gt {exch} if pop dup scale
+    framenup {0 0 kvsw kvsh rectstroke} if
+  } if
+  kvang 0 ne {kvang rotate} if
+  kvsc 0 gt {kvsc dup scale} if
+} bd
+% Pages: begin (cell, device space) and end (back to the sheet, then LH). No save and restore:
+% what a page defines (a plug-in's pattern, say) stays for the later pages.
+/kvbp {gsave kvcell mysetup concat} bd
+/kvep {grestore LH} bd
+% Text and fills in device space: size /Font kvsf; (text) x y kvtx; x y w h kvrf.
+/kvre {findfont dup length 1 add dict begin {1 index /FID ne {d} {pop pop} ifelse} forall
+  /Encoding ISOLatin1Encoding d dup /FontName exch d currentdict end definefont pop} bd
+% Text is shown through S and its width and bold forms, and fonts are made through mFS into
+% Pscript_Windows_Font (this dictionary), so a plug-in may redefine them for a while.
+/Pscript_Windows_Font currentdict d
+/$ {roll} bd
+/: {gsave} bd
+/; {grestore} bd
+/-M {rmoveto} bd
+/sBdx 3 d
+/S {show} bd
+/xS {xshow} bd
+/yS {yshow} bd
+/zS {xyshow} bd
+/sB {1 copy 2 copy : sBdx 0 -M S ; : 0 sBdx -M S ; : sBdx sBdx -M S ; S} bd
+/xsB {2 copy 2 copy 2 copy : sBdx 0 -M xS ; : 0 sBdx -M xS ; : sBdx sBdx -M xS ; xS} bd
+/ysB {2 copy 2 copy 2 copy : sBdx 0 -M yS ; : 0 sBdx -M yS ; : sBdx sBdx -M yS ; yS} bd
+% bold? /name code /encoding reencode? /FontName mF: defines name as the font; the core's
+% fonts are Latin-1 already.
+/mF {findfont exch pop 3 1 roll pop pop d pop} bd
+% /name font matrix mFS
+/mFS {makefont Pscript_Windows_Font 3 1 $ put} bd
+% Every text call selects its font through mFS, as the platform's core does when a run starts.
+/kvfs {/KVPageFont kvpf findfont [kvpx 0 0 kvpx neg 0 0] mFS KVPageFont setfont} bd
+/kvsf {/kvpf exch d /kvpx exch d kvfs} bd
+/kvtx {kvfs moveto S} bd
+/kvrf {rectfill} bd
+/kvrgb {setrgbcolor} bd
+end
+%%EndResource
+)";
+
+// Fonts the core reencodes for Latin-1 text, under its own names; decorations added later use
+// the same table.
+struct CoreFont {
+  const char* name;
+  const char* base;
+};
+constexpr CoreFont kCoreFonts[] = {
+    {"KVSans", "Helvetica"},
+    {"KVSansBold", "Helvetica-Bold"},
+    {"KVMono", "Courier"},
+};
+
+std::string Crlf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  std::string s = text;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+// One byte as it stands inside a PostScript string literal.
+std::string Escaped(unsigned char c) {
+  if (c == '(' || c == ')' || c == '\\') return {'\\', static_cast<char>(c)};
+  if (c >= 0x20 && c < 0x7F) return std::string(1, static_cast<char>(c));
+  char esc[8];
+  std::snprintf(esc, sizeof esc, "\\%03o", c);
+  return esc;
+}
+
+}  // namespace
+
+std::string PostScriptString(std::string_view bytes) {
+  std::string out = "(";
+  for (unsigned char c : bytes) out += Escaped(c);
+  out += ')';
+  return out;
+}
+
+std::string Latin1FromUtf16(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char16_t c : text) out += c < 0x100 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+std::string DscText(std::string_view utf8, size_t limit) {
+  std::string out = "(";
+  for (unsigned char c : Latin1FromUtf16(platform::FromUtf8(utf8))) {
+    const std::string e = Escaped(c);
+    if (out.size() - 1 + e.size() > limit) break;
+    out += e;
+  }
+  out += ')';
+  return out;
+}
+
+std::string_view CoreProcSet() {
+  static const std::string text = Crlf(kProcSet);
+  return text;
+}
+
+std::string CoreHeaderComments(const DocumentFacts& facts) {
+  const PageGeometry& p = facts.page;
+  std::string fonts;
+  for (const auto& f : kCoreFonts) fonts += std::string(fonts.empty() ? "" : " ") + f.base;
+  std::string out = "%!PS-Adobe-3.0\n";
+  out += "%%Title: " + DscText(facts.title) + "\n";
+  out += "%%Creator: (kvrend reference core)\n";
+  out += "%%For: " + DscText(facts.user) + "\n";
+  out += "%%BoundingBox: 0 0 " + std::to_string(static_cast<long>(p.paperWidthPt + 0.5)) + " " +
+         std::to_string(static_cast<long>(p.paperHeightPt + 0.5)) + "\n";
+  out += "%%DocumentNeededResources: font " + fonts + "\n";
+  out += "%%DocumentSuppliedResources: procset KVCoreProcs 1.0 0\n";
+  out += "%%LanguageLevel: 2\n";
+  out += "%%DocumentData: Clean7Bit\n";
+  out += std::string("%%Orientation: ") + (p.landscape ? "Landscape" : "Portrait") + "\n";
+  out += "%%Pages: (atend)\n";
+  out += "%%PageOrder: Ascend\n";
+  return Crlf(out);
+}
+
+std::string CoreSetup(const SetupFacts& facts) {
+  const PageGeometry& p = facts.page;
+  std::string out;
+  for (const auto& f : kCoreFonts) out += std::string("/") + f.name + " /" + f.base + " kvre\n";
+  out += "featurebegin{\n%%BeginFeature: *PageSize\n<</PageSize [" + Number(p.paperWidthPt) + " " +
+         Number(p.paperHeightPt) + "]>> setpagedevice\n%%EndFeature\n}featurecleanup\n";
+  const bool duplex = facts.duplex == 2 || facts.duplex == 3;
+  out += std::string("featurebegin{\n%%BeginFeature: *Duplex\n<</Duplex ") +
+         (duplex ? "true" : "false") + " /Tumble " + (facts.duplex == 3 ? "true" : "false") +
+         ">> setpagedevice\n%%EndFeature\n}featurecleanup\n";
+  out += "featurebegin{\n%%BeginFeature: *Collate\n<</Collate " +
+         std::string(facts.collate ? "true" : "false") +
+         ">> setpagedevice\n%%EndFeature\n}featurecleanup\n";
+  out += "featurebegin{\n<</NumCopies " + std::to_string(facts.copies < 1 ? 1 : facts.copies) +
+         ">> setpagedevice\n}featurecleanup\n";
+  // Device pixels to points; landscape pages run up the sheet with their top at its left.
+  const double sx = 72.0 / p.resolutionX, sy = 72.0 / p.resolutionY;
+  if (p.landscape) {
+    out += "/mysetup [0 " + Number(sx) + " " + Number(sy) + " 0 " + Number(p.offsetY * sy) + " " +
+           Number(p.offsetX * sx) + "] d\n";
+  } else {
+    out += "/mysetup [" + Number(sx) + " 0 0 " + Number(-sy) + " " + Number(p.offsetX * sx) + " " +
+           Number(p.paperHeightPt - p.offsetY * sy) + "] d\n";
+  }
+  return Crlf(out);
+}
+
+std::string DefineNupCall(const PageGeometry& page, std::string_view pagesPerSheet) {
+  struct Grid {
+    std::string_view option;
+    int columns, rows;
+  };
+  static constexpr Grid kGrids[] = {
+      {"2", 2, 1}, {"4", 2, 2}, {"6", 3, 2}, {"9", 3, 3}, {"16", 4, 4}};
+  int columns = 1, rows = 1;
+  for (const Grid& g : kGrids)
+    if (g.option == pagesPerSheet) columns = g.columns, rows = g.rows;
+  const std::string call = "0 1 " + Number(page.paperWidthPt) + " " + Number(page.paperHeightPt) +
+                           " " + std::to_string(columns) + " " + std::to_string(rows) +
+                           " definenup";
+  // Several pages to a sheet: the sheet is defined at its first page only, so the placement
+  // counters run on across its pages.
+  if (columns * rows > 1) return "pgx_nup 0 eq pgy_nup 0 eq and {" + call + "} if\r\n";
+  return call + "\r\n";
+}
+
+std::string CorePageSetup(int fontPixels) {
+  return "kvbp\r\n" + std::to_string(fontPixels) + " /KVSans kvsf 0 0 0 kvrgb\r\n";
+}
+
+std::string_view CorePageEnd() {
+  return "kvep\r\n";
+}
+
+std::string CoreTrailer(unsigned pages) {
+  return "pgx_nup 0 ne pgy_nup 0 ne or {kvshowpage} if\r\nend\r\n%%Pages: " +
+         std::to_string(pages) + "\r\n";
+}
+
+}  // namespace host

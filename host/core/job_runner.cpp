@@ -1,0 +1,774 @@
+#include "host/core/job_runner.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "devmode/devmode_layout.h"
+#include "devmode/devmode_request.h"
+#include "devmode/devmode_zlib.h"
+#include "host/core/core_document.h"
+#include "host/core/core_graphics.h"
+#include "host/core/job_images.h"
+#include "host/core/page_escapes.h"
+#include "host/core/reference_core.h"
+#include "host/core/watermark_request.h"
+#include "host/describe/devmode_json.h"
+#include "platform/last_error.h"
+#include "platform/sim/machine.h"
+#include "platform/spooler.h"
+#include "platform/text_codec.h"
+
+namespace host {
+
+namespace {
+
+constexpr DWORD kStoredSize = kv::kStoredSectionSize;
+
+std::string LastErrorText(DWORD code) {
+  struct Name {
+    DWORD code;
+    const char* name;
+  } static constexpr kNames[] = {
+      {0, "ERROR_SUCCESS"},
+      {5, "ERROR_ACCESS_DENIED"},
+      {6, "ERROR_INVALID_HANDLE"},
+      {8, "ERROR_NOT_ENOUGH_MEMORY"},
+      {13, "ERROR_INVALID_DATA"},
+      {14, "ERROR_OUTOFMEMORY"},
+      {50, "ERROR_NOT_SUPPORTED"},
+      {87, "ERROR_INVALID_PARAMETER"},
+      {1801, "ERROR_INVALID_PRINTER_NAME"},
+  };
+  for (const auto& n : kNames)
+    if (n.code == code) return std::to_string(code) + " (" + n.name + ")";
+  return std::to_string(code);
+}
+
+size_t DebugLines() {
+  auto guard = sim::machine().lock();
+  return sim::machine().DebugOutput().size();
+}
+
+// What the plug-in told the debugger since `from` lines, as the reason of a failed call.
+std::string PluginDebugText(size_t from) {
+  auto guard = sim::machine().lock();
+  const auto& lines = sim::machine().DebugOutput();
+  return lines.size() <= from ? std::string() : ": " + lines.back();
+}
+
+struct Layout {
+  PageGeometry page;
+  int fontPixels = 0;
+  LONG printableWidth = 0, printableHeight = 0;  // device pixels
+};
+
+// The sheet in tenths of a millimetre: the paper code's size, else the DEVMODE's own.
+void PaperTenths(const DEVMODEW& dm, int* widthTenth, int* lengthTenth) {
+  if (!PaperSizeFor(dm.dmPaperSize, widthTenth, lengthTenth, nullptr)) {
+    *widthTenth = dm.dmPaperWidth;
+    *lengthTenth = dm.dmPaperLength;
+  }
+}
+
+// The job's paper, resolution and the queue's margins as the engine is told them.
+void BuildDeviceInfo(const DEVMODEW& dm, GDIINFO* gdi, DEVINFO* devInfo) {
+  const int resX = dm.dmPrintQuality > 0 ? dm.dmPrintQuality : 600;
+  const int resY = dm.dmYResolution > 0 ? dm.dmYResolution : resX;
+  int widthTenth = 0, lengthTenth = 0;
+  PaperTenths(dm, &widthTenth, &lengthTenth);
+  // Margins of the queue's form of that name when the spooler has one, else a sixth of an inch.
+  double left = 25.4 / 6, top = left, right = left, bottom = left;  // millimetres
+  {
+    auto guard = sim::machine().lock();
+    const std::u16string_view form(dm.dmFormName,
+                                   platform::BoundedLength(dm.dmFormName, CCHFORMNAME));
+    for (const auto& f : sim::machine().Spooler().forms) {
+      if (f.name != form) continue;
+      if (f.imageableArea.right <= f.imageableArea.left || f.size.cx <= 0) break;
+      left = f.imageableArea.left / 1000.0;
+      top = f.imageableArea.top / 1000.0;
+      right = (f.size.cx - f.imageableArea.right) / 1000.0;
+      bottom = (f.size.cy - f.imageableArea.bottom) / 1000.0;
+      break;
+    }
+  }
+  double pageW = widthTenth / 10.0, pageH = lengthTenth / 10.0;
+  if (dm.dmOrientation == DMORIENT_LANDSCAPE) {
+    // The page as drawn runs up the sheet: its left is the sheet's bottom, its top the left.
+    std::swap(pageW, pageH);
+    const double l = bottom, t = left, r = top, b = right;
+    left = l, top = t, right = r, bottom = b;
+  }
+  const auto px = [](double mm, int res) {
+    return static_cast<LONG>(std::lround(mm * res / 25.4));
+  };
+  *gdi = GDIINFO{};
+  gdi->ulVersion = 0x5000;
+  gdi->ulTechnology = 2;  // raster printer
+  gdi->szlPhysSize = {px(pageW, resX), px(pageH, resY)};
+  gdi->ptlPhysOffset = {px(left, resX), px(top, resY)};
+  gdi->ulHorzRes = static_cast<ULONG>(gdi->szlPhysSize.cx - px(left + right, resX));
+  gdi->ulVertRes = static_cast<ULONG>(gdi->szlPhysSize.cy - px(top + bottom, resY));
+  gdi->ulHorzSize = static_cast<ULONG>(pageW - left - right);
+  gdi->ulVertSize = static_cast<ULONG>(pageH - top - bottom);
+  const bool colour = dm.dmColor == DMCOLOR_COLOR;
+  gdi->cBitsPixel = colour ? 24 : 1;
+  gdi->cPlanes = 1;
+  gdi->ulNumColors = colour ? 256 : 2;
+  gdi->ulLogPixelsX = static_cast<ULONG>(resX);
+  gdi->ulLogPixelsY = static_cast<ULONG>(resY);
+  gdi->ulAspectX = static_cast<ULONG>(resX);
+  gdi->ulAspectY = static_cast<ULONG>(resY);
+  gdi->ulAspectXY = static_cast<ULONG>(std::lround(std::hypot(resX, resY)));
+  gdi->ulDACRed = gdi->ulDACGreen = gdi->ulDACBlue = colour ? 8 : 0;
+  *devInfo = DEVINFO{};
+  devInfo->flGraphicsCaps = 0;
+  devInfo->flGraphicsCaps2 = 0;
+}
+
+// The PostScript geometry from what the engine was finally told (the plug-in may adjust it).
+Layout LayoutFrom(const DEVMODEW& dm, const GDIINFO& gdi) {
+  Layout l;
+  int widthTenth = 0, lengthTenth = 0;
+  PaperTenths(dm, &widthTenth, &lengthTenth);
+  l.page.paperWidthPt = widthTenth * 72.0 / 254.0;
+  l.page.paperHeightPt = lengthTenth * 72.0 / 254.0;
+  l.page.resolutionX = gdi.ulLogPixelsX ? static_cast<int>(gdi.ulLogPixelsX) : 600;
+  l.page.resolutionY = gdi.ulLogPixelsY ? static_cast<int>(gdi.ulLogPixelsY) : 600;
+  l.page.offsetX = gdi.ptlPhysOffset.x;
+  l.page.offsetY = gdi.ptlPhysOffset.y;
+  l.page.landscape = dm.dmOrientation == DMORIENT_LANDSCAPE;
+  l.printableWidth = static_cast<LONG>(gdi.ulHorzRes);
+  l.printableHeight = static_cast<LONG>(gdi.ulVertRes);
+  l.fontPixels = l.page.resolutionY * 11 / 72;  // 11 point
+  return l;
+}
+
+// Splits the job's time between the plug-in and the core as calls cross between them.
+class CallClock {
+ public:
+  // Without a place for the plug-in's seconds the clock is never read.
+  explicit CallClock(double* pluginSeconds) : pluginSeconds_(pluginSeconds) {}
+  bool Switch(bool toPlugin) {
+    if (toPlugin == inPlugin_) return inPlugin_;  // the same owner: nothing to split
+    const bool was = inPlugin_;
+    inPlugin_ = toPlugin;
+    if (pluginSeconds_) {
+      const auto now = std::chrono::steady_clock::now();
+      if (was) *pluginSeconds_ += std::chrono::duration<double>(now - since_).count();
+      since_ = now;
+    }
+    return was;
+  }
+
+ private:
+  double* pluginSeconds_;
+  bool inPlugin_ = false;
+  std::chrono::steady_clock::time_point since_;
+};
+
+class Owner {
+ public:
+  Owner(CallClock* clock, bool plugin) : clock_(clock), was_(clock->Switch(plugin)) {}
+  ~Owner() { clock_->Switch(was_); }
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+
+ private:
+  CallClock* clock_;
+  bool was_;
+};
+
+// Marks the time the stream is being written, so bytes the spooler gets otherwise are seen.
+class InStream {
+ public:
+  explicit InStream(bool* flag) : flag_(flag), was_(*flag) { *flag_ = true; }
+  ~InStream() { *flag_ = was_; }
+  InStream(const InStream&) = delete;
+  InStream& operator=(const InStream&) = delete;
+
+ private:
+  bool* flag_;
+  bool was_;
+};
+
+class JobRun final : public CoreJob {
+ public:
+  JobRun(const MachineSetup& machine, const JobDescription& job, const JobRunSettings& settings,
+         JobRunResult* result)
+      : machine_(machine),
+        job_(job),
+        settings_(settings),
+        result_(result),
+        clock_(settings.timePlugin ? &result->pluginSeconds : nullptr) {}
+
+  bool Run(std::string* error);
+
+  // CoreJob
+  bool WriteCore(std::string_view bytes, std::string_view part) override {
+    Owner core(&clock_, false);
+    return Emit(FragmentSource::Core, part, reinterpret_cast<const BYTE*>(bytes.data()),
+                bytes.size()) == bytes.size();
+  }
+  bool StartDoc(const WCHAR*, DWORD) override { return !failed_; }
+  bool StartPage() override;
+  bool EndDoc() override;
+  DWORD WriteSpoolBuf(const BYTE* bytes, DWORD size) override {
+    Owner core(&clock_, false);
+    return static_cast<DWORD>(Emit(FragmentSource::RouteC, where_, bytes, size));
+  }
+
+ private:
+  bool Fail(std::string why) {
+    if (error_.empty()) error_ = std::move(why);
+    failed_ = true;
+    return false;
+  }
+  size_t Emit(FragmentSource source, std::string_view where, const BYTE* bytes, size_t size);
+  void Inject(DWORD point);
+  bool DocumentHead();
+  bool MakeStoredSection();
+  bool DrawPage(DWORD index);
+  bool RunDocument();
+  bool DrawDocumentPages();
+  // Writes a document's bytes as the core's own part.
+  DocumentPages::Writer DocumentWriter() {
+    return [this](std::string_view bytes, std::string_view part) { return WriteCore(bytes, part); };
+  }
+  bool EndPage();
+  template <typename Fn>
+  Fn Hooked(ULONG index) const;
+  // What every page uses, worked out once the plug-in is enabled.
+  void PreparePages();
+  // A graphics call through the plug-in's hook table, timed as the plug-in's.
+  template <typename Fn, typename... Args>
+  auto CallHook(Fn fn, Args... args) {
+    Owner plugin(&clock_, true);
+    return fn(args...);
+  }
+
+  const MachineSetup& machine_;
+  const JobDescription& job_;
+  const JobRunSettings& settings_;
+  JobRunResult* result_;
+  CallClock clock_;
+
+  ReferenceCore core_;
+  CoreDevice device_{};
+  DEVMODEW devmode_{};
+  std::vector<BYTE> stored_;
+  GDIINFO gdi_{};
+  DEVINFO devInfo_{};
+  DRVENABLEDATA pluginTable_{};
+  SURFOBJ surface_{};
+  Layout layout_;
+  std::string pageSetup_;  // the core's page setup, the same on every page
+  PFN_DrvStartPage startPage_ = nullptr;
+  PFN_DrvTextOut textOut_ = nullptr;
+  PFN_DrvBitBlt bitBlt_ = nullptr;
+  // The application's side of a watermark the job's settings carry.
+  PFN_DrvEscape escape_ = nullptr;
+  std::optional<std::u16string> watermarkText_;
+  std::vector<std::vector<std::u16string>> pageLines_;  // the described pages' text
+  std::u16string queue_;
+  HANDLE printer_ = nullptr;
+  bool viaPlugin_ = false;
+  bool headWritten_ = false;
+  DWORD page_ = 0;  // pages started
+  DWORD injection_ = 0;
+  std::string_view where_ = "outside a call";
+  bool failed_ = false;
+  std::string error_;
+  bool inEmit_ = false;  // bytes reaching the spooler now are part of the stream
+  bool streamOpensPjl_ = false;
+};
+
+size_t JobRun::Emit(FragmentSource source, std::string_view where, const BYTE* bytes, size_t size) {
+  if (failed_ || size == 0) return failed_ ? 0 : size;
+  const std::uint64_t offset = result_->streamBytes;
+  DWORD written = 0;
+  InStream inStream(&inEmit_);
+  if (viaPlugin_) {
+    Owner plugin(&clock_, true);
+    const HRESULT hr = core_.plugin()->WritePrinter(&device_.devobj, const_cast<BYTE*>(bytes),
+                                                    static_cast<DWORD>(size), &written);
+    if (FAILED(hr)) {
+      Fail("WritePrinter of the plug-in failed after " + std::to_string(offset) +
+           " bytes: HRESULT " + HexText(hr) + ", last error " + LastErrorText(GetLastError()));
+      return 0;
+    }
+  } else if (!::WritePrinter(printer_, const_cast<BYTE*>(bytes), static_cast<DWORD>(size),
+                             &written) ||
+             written != size) {
+    Fail("WritePrinter failed after " + std::to_string(offset) + " bytes: last error " +
+         LastErrorText(GetLastError()));
+    return 0;
+  }
+  if (offset == 0) streamOpensPjl_ = size >= 9 && std::memcmp(bytes, "\x1b%-12345X", 9) == 0;
+  result_->streamBytes += size;
+  if (source == FragmentSource::Core)
+    ++result_->coreParts;
+  else
+    ++result_->pluginFragments;
+  if (settings_.listener)
+    settings_.listener->OnFragment(
+        {source, source == FragmentSource::Core ? 0 : injection_, where, offset, bytes, size});
+  return size;
+}
+
+void JobRun::Inject(DWORD point) {
+  if (failed_) return;
+  injection_ = point;
+  const std::string_view caller = where_;
+  where_ = "Command";
+  DWORD result = 0;
+  Owner plugin(&clock_, true);
+  core_.plugin()->Command(&device_.devobj, point, nullptr, 0, &result);
+  injection_ = 0;
+  where_ = caller;  // the hook the core was serving, if any
+}
+
+template <typename Fn>
+Fn JobRun::Hooked(ULONG index) const {
+  for (ULONG i = 0; i < pluginTable_.c && pluginTable_.pdrvfn; ++i)
+    if (pluginTable_.pdrvfn[i].iFunc == index)
+      return reinterpret_cast<Fn>(pluginTable_.pdrvfn[i].pfn);
+  const DRVENABLEDATA* own = CoreEnableData();
+  for (ULONG i = 0; i < own->c; ++i)
+    if (own->pdrvfn[i].iFunc == index) return reinterpret_cast<Fn>(own->pdrvfn[i].pfn);
+  return nullptr;
+}
+
+bool JobRun::DocumentHead() {
+  headWritten_ = true;
+  Inject(PSINJECT_BEGINSTREAM);
+  // A stream the plug-in opened as a PJL job switches the printer's language, as the core does.
+  if (streamOpensPjl_) WriteCore("@PJL ENTER LANGUAGE=POSTSCRIPT\n", "language switch");
+  Inject(PSINJECT_PSADOBE);
+  DocumentPages* document = settings_.document;
+  std::string user = platform::Utf8(sim::machine().User().account.user.name);
+  if (document && !document->header().forName.empty()) user = document->header().forName;
+  // The job's owner, when the job names one, over what the document says of itself.
+  if (job_.record.user && !job_.record.user->empty()) user = platform::Utf8(*job_.record.user);
+  WriteCore(CoreHeaderComments({job_.document, user, layout_.page}), "header comments");
+  Inject(PSINJECT_COMMENTS);
+  WriteCore("%%EndComments\r\n%%BeginProlog\r\n", "end of comments");
+  // The core's procedures come first, so the copies of the system's page operators they take
+  // are made before any of the document's code runs.
+  WriteCore(CoreProcSet(), "procset");
+  if (document) {
+    if (layout_.page.landscape) document->SetLandscape(layout_.page.paperWidthPt);
+    document->WriteProlog(DocumentWriter());
+    WriteCore("%%EndProlog\r\n%%BeginSetup\r\n", "begin setup");
+    document->WriteSetup(DocumentWriter());
+    WriteCore("KVCore begin\r\n", "begin setup");
+  } else {
+    WriteCore("%%EndProlog\r\n%%BeginSetup\r\nKVCore begin\r\n", "begin setup");
+  }
+  Inject(PSINJECT_BEGINSETUP);
+  WriteCore(
+      CoreSetup({layout_.page, devmode_.dmCopies, devmode_.dmCollate == 1, devmode_.dmDuplex}),
+      "document setup");
+  Inject(PSINJECT_ENDSETUP);
+  WriteCore("%%EndSetup\r\n", "end setup");
+  return !failed_;
+}
+
+bool JobRun::StartPage() {
+  Owner core(&clock_, false);
+  if (failed_ || (!headWritten_ && !DocumentHead())) return false;
+  ++page_;
+  const std::string n = std::to_string(page_);
+  WriteCore("%%Page: " + n + " " + n + "\r\n%%BeginPageSetup\r\n", "page start");
+  Inject(PSINJECT_BEGINPAGESETUP);
+  WriteCore(pageSetup_, "page setup");
+  Inject(PSINJECT_ENDPAGESETUP);
+  WriteCore("%%EndPageSetup\r\n", "end page setup");
+  return !failed_;
+}
+
+bool JobRun::EndPage() {
+  Inject(PSINJECT_SHOWPAGE);
+  WriteCore(std::string(CorePageEnd()) + "%%PageTrailer\r\n", "page end");
+  return !failed_;
+}
+
+bool JobRun::EndDoc() {
+  Owner core(&clock_, false);
+  if (failed_ || (!headWritten_ && !DocumentHead())) return false;
+  WriteCore("%%Trailer\r\n", "trailer");
+  Inject(PSINJECT_TRAILER);
+  WriteCore(CoreTrailer(page_), "trailer");
+  if (settings_.document) settings_.document->WriteTrailer(DocumentWriter());
+  Inject(PSINJECT_EOF);
+  WriteCore("%%EOF\r\n", "end of file");
+  return !failed_;
+}
+
+// One page as an application draws it: page number, the page's text, a frame.
+void JobRun::PreparePages() {
+  const auto& features = core_.services().features();
+  const auto nup = features.find("PagesPerSheet");
+  pageSetup_ = DefineNupCall(layout_.page, nup == features.end() ? "1" : nup->second) +
+               CorePageSetup(layout_.fontPixels);
+  startPage_ = Hooked<PFN_DrvStartPage>(INDEX_DrvStartPage);
+  textOut_ = Hooked<PFN_DrvTextOut>(INDEX_DrvTextOut);
+  bitBlt_ = Hooked<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+  escape_ = Hooked<PFN_DrvEscape>(INDEX_DrvEscape);
+  watermarkText_ = WatermarkTextOf(stored_);
+  pageLines_.clear();
+  for (const JobPage& page : job_.pages) {
+    auto& lines = pageLines_.emplace_back();
+    for (const std::string& line : page.lines) lines.push_back(platform::FromUtf8(line));
+  }
+}
+
+bool JobRun::DrawPage(DWORD index) {
+  const JobPage& described = job_.Page(index);
+  if (watermarkText_) {
+    auto request = BuildWatermarkRequest(
+        {index + 1, job_.PagesToPrint(), surface_.sizlBitmap.cx, surface_.sizlBitmap.cy,
+         static_cast<uint16_t>(devmode_.dmOrientation), described.watermarkRequest});
+    where_ = "DrvEscape";
+    CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
+             static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+  }
+  where_ = "DrvStartPage";
+  if (!CallHook(startPage_, &surface_))
+    return Fail("DrvStartPage failed on page " + std::to_string(index + 1));
+  where_ = "DrvEscape";
+  SendPageEscapes(escape_, &surface_, job_.Page(index), settings_.listener,
+                  watermarkText_.has_value());
+
+  const LONG w = layout_.printableWidth, h = layout_.printableHeight;
+  const LONG unit = layout_.page.resolutionX / 12;  // a sixth of an inch, halved
+  const LONG lineStep = layout_.fontPixels * 3 / 2;
+  LONG y = unit * 2 + layout_.fontPixels;
+  BRUSHOBJ colour{described.textColor.value_or(0), nullptr, 0};
+  BRUSHOBJ white{0xFFFFFF, nullptr, 0};
+  auto text = [&](const std::u16string& s, bool decorated = true) {
+    STROBJ str{};
+    str.cGlyphs = static_cast<ULONG>(s.size());
+    str.pwszOrg = const_cast<LPWSTR>(s.c_str());
+    POINTL org{unit * 2, y};
+    str.rclBkGround = {org.x, y - layout_.fontPixels, org.x + static_cast<LONG>(s.size()) * unit,
+                       y};
+    const bool opaque = decorated && described.opaqueText;
+    where_ = "DrvTextOut";
+    const bool ok = CallHook(
+        textOut_, &surface_, &str, static_cast<FONTOBJ*>(nullptr), static_cast<CLIPOBJ*>(nullptr),
+        static_cast<RECTL*>(nullptr), opaque ? &str.rclBkGround : static_cast<RECTL*>(nullptr),
+        decorated && described.textColor ? &colour : static_cast<BRUSHOBJ*>(nullptr),
+        opaque ? &white : static_cast<BRUSHOBJ*>(nullptr), &org, MIX{0x0D0D});
+    y += lineStep;
+    return ok;
+  };
+  if (watermarkText_) {
+    // The watermark text is captured, not shown, so the page's own text keeps its place.
+    where_ = "DrvEscape";
+    CallHook(escape_, &surface_, kEscapeWatermarkTextStart, ULONG{0}, static_cast<PVOID>(nullptr),
+             ULONG{0}, static_cast<PVOID>(nullptr));
+    const LONG keep = y;
+    bool ended = false;
+    for (const auto& part : WatermarkTextParts(*watermarkText_, described, &ended)) {
+      if (!part.text.empty() && !text(part.text, false))
+        return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
+      where_ = "DrvEscape";
+      for (const JobEscape* e : part.escapesAfter)
+        SendPageEscape(escape_, &surface_, *e, settings_.listener);
+      y = keep;
+    }
+    // The plug-in switches the watermark off when its capture ends early.
+    if (ended) watermarkText_.reset();
+  }
+  const std::u16string number = u"Page " + platform::FromUtf8(std::to_string(index + 1)) + u" of " +
+                                platform::FromUtf8(std::to_string(job_.PagesToPrint()));
+  if (!text(number)) return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
+  static const std::vector<std::u16string> kNoLines;
+  const auto& lines = pageLines_.empty() ? kNoLines : pageLines_[job_.PageIndex(index)];
+  for (const auto& line : lines) {
+    if (y > h - unit * 2) break;
+    if (!text(line)) return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
+  }
+  where_ = "DrvStretchBlt";
+  const ImageCalls images{&surface_, (devInfo_.flGraphicsCaps2 & GCAPS2_PNGSRC) != 0,
+                          Hooked<PFN_DrvQueryDeviceSupport>(INDEX_DrvQueryDeviceSupport),
+                          Hooked<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)};
+  for (const JobImage& image : job_.Page(index).images) {
+    std::string why;
+    Owner plugin(&clock_, true);
+    if (!PlaceImage(image, images, &why))
+      return Fail(why + " (picture on page " + std::to_string(index + 1) + ")");
+  }
+  // The frame: four thin bars just inside the printable area.
+  const LONG t = std::max<LONG>(1, layout_.page.resolutionX / 150);
+  const RECTL bars[] = {{unit, unit, w - unit, unit + t},
+                        {unit, h - unit - t, w - unit, h - unit},
+                        {unit, unit, unit + t, h - unit},
+                        {w - unit - t, unit, w - unit, h - unit}};
+  BRUSHOBJ black{};
+  where_ = "DrvBitBlt";
+  for (RECTL r : bars) {
+    if (!CallHook(bitBlt_, &surface_, static_cast<SURFOBJ*>(nullptr),
+                  static_cast<SURFOBJ*>(nullptr), static_cast<CLIPOBJ*>(nullptr),
+                  static_cast<XLATEOBJ*>(nullptr), &r, static_cast<POINTL*>(nullptr),
+                  static_cast<POINTL*>(nullptr), &black, static_cast<POINTL*>(nullptr),
+                  ROP4{0xF0F0}))
+      return Fail("DrvBitBlt failed on page " + std::to_string(index + 1));
+  }
+  where_ = "outside a call";
+  return EndPage();
+}
+
+// The document's pages, each as an application's page would start, with the document's bytes
+// for content.
+bool JobRun::DrawDocumentPages() {
+  DocumentPages* document = settings_.document;
+  {
+    // The document's prolog and setup are read before its first page.
+    Owner core(&clock_, false);
+    if (!headWritten_ && !DocumentHead()) return false;
+  }
+  while (!failed_ && document->NextPage()) {
+    where_ = "DrvStartPage";
+    if (!CallHook(startPage_, &surface_))
+      return Fail("DrvStartPage failed on page " + std::to_string(page_ + 1));
+    where_ = "outside a call";
+    if (!document->WritePage(DocumentWriter())) break;
+    if (!EndPage()) break;
+    if (settings_.progress) settings_.progress(page_, 0);
+  }
+  if (document->failed())
+    return Fail("the document, after page " + std::to_string(page_) + ": " + document->error());
+  return !failed_;
+}
+
+bool JobRun::MakeStoredSection() {
+  stored_.assign(kStoredSize, 0);
+  if (!job_.privateSection) {
+    result_->storedSectionFrom = "none (the job carries no private section)";
+    return true;
+  }
+  OEMDMPARAM p{};
+  p.cbSize = sizeof p;
+  p.pdriverobj = &device_.devobj;
+  p.hPrinter = printer_;
+  p.hModule = core_.library().handle();
+  p.pPublicDMIn = &devmode_;
+  p.pPublicDMOut = &devmode_;
+  p.pOEMDMOut = stored_.data();
+  p.cbBufSize = kStoredSize;
+  const HRESULT made = core_.plugin()->DevMode(OEMDM_DEFAULT, &p);
+  if (FAILED(made))
+    return Fail("DevMode DEFAULT failed: HRESULT " + HexText(made) + ", last error " +
+                LastErrorText(GetLastError()));
+  result_->storedSectionFrom = "DevMode DEFAULT";
+  if (job_.privateFields.is_null()) return true;
+  // An application's document properties merge the record once before its settings are
+  // chosen; that fills the record's copy of the public DEVMODE, from which the next merge
+  // takes the grey-level choice.
+  std::vector<BYTE> defaults(stored_);
+  p.pOEMDMIn = defaults.data();
+  if (const HRESULT first = core_.plugin()->DevMode(OEMDM_VALIDATE, &p); FAILED(first))
+    return Fail("DevMode VALIDATE failed: HRESULT " + HexText(first) + ", last error " +
+                LastErrorText(GetLastError()));
+  kv::devmode::DevModeZLIB holder;
+  bool ok = false;
+  size_t length = 0;
+  BYTE* working = holder.Decompress(stored_.data(), stored_.size(), &ok, &length);
+  if (!ok || !working) return Fail("the stored section from DevMode DEFAULT does not decompress");
+  std::string why;
+  if (!ApplyDevModeJson(job_.privateFields, working, &why)) return Fail("$.private: " + why);
+  std::vector<BYTE> input(kStoredSize, 0);
+  if (!kv::devmode::StoreWorkingForm(working, kv::devmode::kWorkingFormSize, input.data(),
+                                     input.size()))
+    return Fail("$.private: the settings do not fit the stored section");
+  p.pOEMDMIn = input.data();
+  p.cbBufSize = kStoredSize;
+  const HRESULT hr = core_.plugin()->DevMode(OEMDM_VALIDATE, &p);
+  if (FAILED(hr))
+    return Fail("DevMode VALIDATE failed: HRESULT " + HexText(hr) + ", last error " +
+                LastErrorText(GetLastError()));
+  result_->storedSectionFrom =
+      "DevMode DEFAULT, DevMode VALIDATE, the job's fields, DevMode VALIDATE";
+  return true;
+}
+
+// One document in the device context: DrvStartDoc, its pages, DrvEndDoc.
+bool JobRun::RunDocument() {
+  headWritten_ = false;
+  page_ = 0;
+  std::u16string docName = platform::FromUtf8(job_.document);
+  where_ = "DrvStartDoc";
+  SetLastError(0);
+  size_t said = DebugLines();
+  if (!CallHook(Hooked<PFN_DrvStartDoc>(INDEX_DrvStartDoc), &surface_, docName.data(), job_.jobId))
+    return Fail("DrvStartDoc failed: last error " + LastErrorText(GetLastError()) +
+                PluginDebugText(said));
+  // A DSC document given to the core prints its own pages instead of the described ones.
+  const DWORD pages = settings_.document ? 0 : job_.PagesToPrint();
+  if (settings_.document && !DrawDocumentPages()) return false;
+  for (DWORD i = 0; i < pages; ++i) {
+    if (!DrawPage(i)) return false;
+    if (settings_.progress) settings_.progress(i + 1, pages);
+  }
+  result_->pages += page_;
+  where_ = "DrvEndDoc";
+  SetLastError(0);
+  said = DebugLines();
+  if (!CallHook(Hooked<PFN_DrvEndDoc>(INDEX_DrvEndDoc), &surface_, FLONG{0}))
+    return Fail("DrvEndDoc failed: last error " + LastErrorText(GetLastError()) +
+                PluginDebugText(said));
+  where_ = "outside a call";
+  return !failed_;
+}
+
+bool JobRun::Run(std::string* error) {
+  auto done = [&](bool ok) {
+    if (!ok) *error = error_;
+    return ok;
+  };
+  {
+    const auto names = sim::machine().PrinterNames();
+    if (names.empty()) return done(Fail("the machine has no print queue"));
+    queue_ = names.front();
+  }
+  if (!core_.Start(settings_.pluginPath)) return done(Fail(core_.error()));
+  core_.services().features() = machine_.features;
+  core_.services().setWriter([this](PDEVOBJ, const BYTE* bytes, DWORD size) {
+    Owner core(&clock_, false);
+    return static_cast<DWORD>(Emit(FragmentSource::RouteAB, where_, bytes, size));
+  });
+  for (const auto& [feature, option] : job_.features) core_.services().features()[feature] = option;
+
+  if (!OpenPrinterW(queue_.c_str(), &printer_, nullptr))
+    return done(Fail("OpenPrinter failed: last error " + LastErrorText(GetLastError())));
+  sim::machine().SetPrinterOutputSink(queue_, [this](const BYTE* bytes, size_t size) {
+    result_->spooledBytes += size;
+    if (!inEmit_ && settings_.listener)
+      settings_.listener->OnNote("the spooler received " + std::to_string(size) +
+                                     " bytes outside the stream (" + std::string(where_) + ")",
+                                 bytes, size);
+    if (settings_.printerOutput) settings_.printerOutput(bytes, size);
+  });
+
+  InitCoreDevice(&device_, this);
+  devmode_ = job_.devmode;
+  {
+    const size_t n = std::min(queue_.size(), static_cast<size_t>(CCHDEVICENAME - 1));
+    std::fill(std::begin(devmode_.dmDeviceName), std::end(devmode_.dmDeviceName), 0);
+    std::copy_n(queue_.begin(), n, devmode_.dmDeviceName);
+  }
+  device_.devobj.hPrinter = printer_;
+  device_.devobj.pPublicDM = &devmode_;
+  bool ok = MakeStoredSection();
+  device_.devobj.pOEMDM = job_.privateSection ? stored_.data() : nullptr;
+
+  if (ok) {
+    // The spooler's job, which the plug-in reads at the start of the document.
+    auto guard = sim::machine().lock();
+    auto& jobs = sim::machine().Spooler().jobs[queue_];
+    const auto described = jobs.find(job_.jobId);
+    sim::JobConfig j = described != jobs.end() ? described->second : sim::JobConfig{};
+    ApplyJobRecordFields(job_.record, described != jobs.end(), &j);
+    j.document = platform::FromUtf8(job_.document);
+    j.datatype = job_.emf ? u"NT EMF 1.008" : u"RAW";
+    j.totalPages = job_.PagesToPrint();
+    sim::machine().Spooler().jobs[queue_][job_.jobId] = j;
+  }
+
+  HRESULT hr = S_OK;
+  if (ok) {
+    hr = core_.plugin()->EnableDriver(PRINTER_OEMINTF_VERSION, sizeof pluginTable_, &pluginTable_);
+    if (FAILED(hr)) ok = Fail("EnableDriver failed: HRESULT " + HexText(hr));
+  }
+  bool enabled = false;
+  if (ok) {
+    BuildDeviceInfo(devmode_, &gdi_, &devInfo_);
+    if (!job_.emf) devInfo_.flGraphicsCaps |= GCAPS_DONTJOURNAL;
+    std::u16string name = queue_;
+    PDEVOEM record = nullptr;
+    SetLastError(0);
+    hr = core_.plugin()->EnablePDEV(&device_.devobj, name.data(), 0, nullptr, sizeof gdi_, &gdi_,
+                                    sizeof devInfo_, &devInfo_, CoreEnableData(), &record);
+    if (FAILED(hr)) {
+      ok = Fail("EnablePDEV failed: HRESULT " + HexText(hr) + ", last error " +
+                LastErrorText(GetLastError()));
+    } else {
+      enabled = true;
+      device_.devobj.pdevOEM = record;
+    }
+  }
+  if (ok) {
+    layout_ = LayoutFrom(devmode_, gdi_);
+    PreparePages();
+    surface_.dhpdev = &device_.devobj;
+    surface_.hdev = &device_;
+    surface_.sizlBitmap = gdi_.szlPhysSize;
+    surface_.iType = 0;
+    // A plug-in that takes empty writes takes the job's output.
+    DWORD written = 0;
+    viaPlugin_ = core_.plugin()->WritePrinter(&device_.devobj, nullptr, 0, &written) == S_OK;
+    result_->throughPluginWritePrinter = viaPlugin_;
+
+    for (DWORD d = 0; ok && d < job_.documents; ++d) ok = RunDocument();
+  }
+  if (enabled) core_.plugin()->DisablePDEV(&device_.devobj);
+  {
+    auto guard = sim::machine().lock();
+    auto& jobs = sim::machine().Spooler().jobs[queue_];
+    auto it = jobs.find(job_.jobId);
+    if (it != jobs.end()) {
+      it->second.size =
+          static_cast<DWORD>(std::min<std::uint64_t>(result_->spooledBytes, 0xFFFFFFFF));
+      it->second.pagesPrinted = result_->pages;
+    }
+  }
+  sim::machine().SetPrinterOutputSink(queue_, {});
+  ClosePrinter(printer_);
+  printer_ = nullptr;
+  core_.Stop();  // DisableDriver and the final Release
+  return done(ok && !failed_);
+}
+
+}  // namespace
+
+std::string InjectionName(DWORD point) {
+  switch (point) {
+    case PSINJECT_BEGINSTREAM:
+      return "PSINJECT_BEGINSTREAM";
+    case PSINJECT_PSADOBE:
+      return "PSINJECT_PSADOBE";
+    case PSINJECT_COMMENTS:
+      return "PSINJECT_COMMENTS";
+    case PSINJECT_BEGINSETUP:
+      return "PSINJECT_BEGINSETUP";
+    case PSINJECT_ENDSETUP:
+      return "PSINJECT_ENDSETUP";
+    case PSINJECT_TRAILER:
+      return "PSINJECT_TRAILER";
+    case PSINJECT_EOF:
+      return "PSINJECT_EOF";
+    case PSINJECT_BEGINPAGESETUP:
+      return "PSINJECT_BEGINPAGESETUP";
+    case PSINJECT_ENDPAGESETUP:
+      return "PSINJECT_ENDPAGESETUP";
+    case PSINJECT_SHOWPAGE:
+      return "PSINJECT_SHOWPAGE";
+    default:
+      return "injection " + std::to_string(point);
+  }
+}
+
+bool RunJob(const MachineSetup& machine, const JobDescription& job, const JobRunSettings& settings,
+            JobRunResult* result, std::string* error) {
+  *result = JobRunResult{};
+  JobRun run(machine, job, settings, result);
+  return run.Run(error);
+}
+
+}  // namespace host

@@ -1,0 +1,132 @@
+#include "host/document/document_pages.h"
+
+#include <cstdio>
+
+namespace host {
+
+namespace {
+
+// Defined in userdict before the document's prolog, so that procedures the prolog binds keep the
+// names and reach these. kvdocmode: 0 outside the document's pages (the operators act), 1 in a
+// page (a page ends at the core's page end; the operators that would end, erase or reset the
+// sheet do nothing and the default matrix is the page's cell), 2 in a document printed as one
+// opaque page (its own showpage ends its sheets; the core's page end then shows no extra sheet).
+// kvshown lives in global VM, which the page's restore leaves alone.
+constexpr std::string_view kGuard = R"(%%BeginResource: procset KVDocumentPages 1.0 0
+userdict begin
+/kvdocmode 0 def
+/kvdm matrix def
+/kvds 0 def
+/kvglobal {currentglobal 3 1 roll true setglobal globaldict 3 1 roll put setglobal} bind def
+/kvshown false kvglobal
+/kvinpage {userdict /kvdocmode get 0 ne} bind def
+/showpage {
+  userdict /kvdocmode get dup 1 eq {pop} {
+    2 eq {systemdict /showpage get exec /kvshown true kvglobal} {
+      globaldict /kvshown get {/kvshown false kvglobal} {systemdict /showpage get exec} ifelse
+    } ifelse
+  } ifelse
+} bind def
+/copypage {userdict /kvdocmode get 1 ne {systemdict /copypage get exec} if} bind def
+/erasepage {userdict /kvdocmode get 1 ne {systemdict /erasepage get exec} if} bind def
+/setpagedevice {userdict /kvdocmode get 1 eq {pop} {systemdict /setpagedevice get exec} ifelse}
+bind def
+/initmatrix {kvinpage {userdict /kvdm get setmatrix} {systemdict /initmatrix get exec} ifelse}
+bind def
+/initgraphics {systemdict /initgraphics get exec kvinpage {userdict /kvdm get setmatrix} if}
+bind def
+/defaultmatrix {kvinpage {userdict /kvdm get exch copy} {systemdict /defaultmatrix get exec}
+ifelse} bind def
+% {space} mode kvpagemode: the page's save, and its default space the cell's (the page matrix
+% undone), then turned by {space} (a landscape page runs up the sheet).
+/kvpagemode {userdict /kvds save put mysetup matrix invertmatrix concat exch exec
+  userdict /kvdm matrix currentmatrix put userdict exch /kvdocmode exch put} def
+/kvdb {1 kvpagemode} def
+/kvob {/kvshown false kvglobal 2 kvpagemode} def
+/kvde {userdict /kvds get restore} def
+end
+%%EndResource
+)";
+
+std::string Crlf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view DocumentGuardProcSet() {
+  static const std::string text = Crlf(kGuard);
+  return text;
+}
+
+bool DocumentPages::Pull() {
+  started_ = true;
+  have_ = reader_->Next(&piece_);
+  return have_;
+}
+
+bool DocumentPages::WriteWhile(DscPart part, const Writer& write, std::string_view name) {
+  if (!started_) Pull();
+  while (have_ && piece_.part == part) {
+    if (!piece_.bytes.empty()) {
+      if (!write(piece_.bytes, name)) return false;
+      endsLine_ = piece_.bytes.back() == '\n' || piece_.bytes.back() == '\r';
+    }
+    Pull();
+  }
+  // The core's next line starts a line of its own.
+  if (!endsLine_) {
+    endsLine_ = true;
+    if (!write("\r\n", name)) return false;
+  }
+  return !failed();
+}
+
+bool DocumentPages::WriteProlog(const Writer& write) {
+  if (!write(DocumentGuardProcSet(), "document page guard")) return false;
+  return WriteWhile(DscPart::Prolog, write, "document prolog");
+}
+
+bool DocumentPages::WriteSetup(const Writer& write) {
+  if (!started_) Pull();
+  // A document without a prolog of its own may start its setup at once.
+  return WriteWhile(DscPart::Prolog, write, "document prolog") &&
+         WriteWhile(DscPart::Setup, write, "document setup");
+}
+
+bool DocumentPages::NextPage() {
+  if (!started_) Pull();
+  while (have_ && (piece_.part == DscPart::Prolog || piece_.part == DscPart::Setup)) Pull();
+  if (!have_ || piece_.part != DscPart::PageStart) return false;
+  label_.assign(piece_.bytes);
+  Pull();
+  return true;
+}
+
+bool DocumentPages::WritePage(const Writer& write) {
+  const bool opaque = !reader_->Header().conforming;
+  const std::string begin = "{" + space_ + "} " + (opaque ? "kvob" : "kvdb") + "\r\n";
+  if (!write(begin, "document page begin")) return false;
+  if (!WriteWhile(DscPart::Page, write, "document page")) return false;
+  return write("kvde\r\n", "document page end");
+}
+
+void DocumentPages::SetLandscape(double sheetWidthPt) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f 0 translate 90 rotate", sheetWidthPt);
+  space_ = text;
+}
+
+bool DocumentPages::WriteTrailer(const Writer& write) {
+  // Pages left unread (the job stopped early) are not written.
+  while (have_ && piece_.part != DscPart::Trailer) Pull();
+  return WriteWhile(DscPart::Trailer, write, "document trailer");
+}
+
+}  // namespace host

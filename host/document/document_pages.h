@@ -1,0 +1,59 @@
+// A document an application produced, as the pages of a job in the reference core: its prolog,
+// setup, pages and trailer go where the core's own would, each page between the core's page
+// begin and end under its own save and restore, with the page operators (showpage, erasepage,
+// setpagedevice, initmatrix, ...) held back so N-up cells, watermarks and manual duplex rotation
+// work on pages the core did not draw.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "host/document/dsc_reader.h"
+
+namespace host {
+
+class DocumentPages {
+ public:
+  // Writes bytes into the job's stream as the core's part named `part`; false when the job failed.
+  using Writer = std::function<bool(std::string_view bytes, std::string_view part)>;
+
+  explicit DocumentPages(DscReader* reader) : reader_(reader) {}
+
+  const DscHeader& header() { return reader_->Header(); }
+
+  // The page operators' guard, then the document's prolog; before the core's procedure set.
+  bool WriteProlog(const Writer& write);
+  // The document's setup; before the core's own.
+  bool WriteSetup(const Writer& write);
+  // True when another page begins (its label in label()).
+  bool NextPage();
+  // The page's own setup and content, between the core's page setup and its showpage.
+  bool WritePage(const Writer& write);
+  // The job's pages are landscape: each document page runs up the sheet, its top at the sheet's
+  // left, as the core's own landscape pages do.
+  void SetLandscape(double sheetWidthPt);
+  // The document's trailer code; after the core's trailer.
+  bool WriteTrailer(const Writer& write);
+
+  const std::string& label() const { return label_; }
+  bool failed() const { return reader_->failed(); }
+  const std::string& error() const { return reader_->error(); }
+
+ private:
+  bool Pull();
+  bool WriteWhile(DscPart part, const Writer& write, std::string_view name);
+
+  DscReader* reader_;
+  DscPiece piece_;
+  bool have_ = false;
+  bool started_ = false;
+  bool endsLine_ = true;  // the last bytes written ended a line
+  std::string label_;
+  std::string space_;  // PostScript that turns a page's default space on the sheet
+};
+
+// The guard's procedure set, as the prolog carries it (lines end with CR LF).
+std::string_view DocumentGuardProcSet();
+
+}  // namespace host
