@@ -3,7 +3,8 @@
 # libpng, libdeflate and pugixml from their source packages (apt-get source through a private
 # apt configuration that adds deb-src entries for the archives and suites this machine already
 # uses; the system's apt configuration is not touched), GoogleTest from the googletest
-# package's sources in /usr/src/googletest. zlib comes from libz-mingw-w64-dev.
+# package's sources in /usr/src/googletest, nlohmann-json's headers as they are. zlib comes
+# from libz-mingw-w64-dev.
 #   scripts/build-windows-deps.sh BUILD_DIR     installs into BUILD_DIR/deps/prefix
 # Idempotent: a library already installed there is skipped.
 set -euo pipefail
@@ -114,6 +115,16 @@ fi
 if ! built pugixml; then
   src=$(fetch_source pugixml)
   cmake_build pugixml "$src" -DPUGIXML_BUILD_TESTS=OFF
+fi
+if ! built nlohmann-json; then
+  # Header-only: the headers of the Linux package (nlohmann-json3-dev) as they are.
+  if [ ! -f /usr/include/nlohmann/json.hpp ]; then
+    echo "build-windows-deps: /usr/include/nlohmann is missing (package nlohmann-json3-dev)" >&2
+    exit 1
+  fi
+  mkdir -p "$prefix/include"
+  rm -rf "$prefix/include/nlohmann" && cp -a /usr/include/nlohmann "$prefix/include/"
+  stamp nlohmann-json
 fi
 if ! built googletest; then
   if [ ! -f /usr/src/googletest/CMakeLists.txt ]; then

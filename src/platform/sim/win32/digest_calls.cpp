@@ -1,7 +1,10 @@
 // MD5 from the host's own cryptography (BCrypt): the Windows build has no OpenSSL, and every
 // Windows since Vista has this provider.
-#include <bcrypt.h>
+// <windows.h> first, the headers that build on it after.
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 
 #include <cstddef>
 #include <cstring>

@@ -6,8 +6,11 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <sddl.h>
+// <windows.h> first, the headers that build on it after.
+// clang-format off
 #include <windows.h>
+#include <sddl.h>
+// clang-format on
 
 #include <random>
 

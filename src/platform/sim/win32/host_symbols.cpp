@@ -2,8 +2,11 @@
 // DWARF information of MinGW-built modules under Wine, and only PDB information on Windows).
 #include "platform/sim/win32/host_symbols.h"
 
-#include <dbghelp.h>
+// <windows.h> first, the headers that build on it after.
+// clang-format off
 #include <windows.h>
+#include <dbghelp.h>
+// clang-format on
 
 #include <mutex>
 
