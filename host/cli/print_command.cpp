@@ -167,6 +167,9 @@ int RunPrint(const Args& args) {
   Annotator annotator(out);
   JobRunSettings settings;
   settings.pluginPath = pluginPath;
+  settings.warning = [](const std::string& w) {
+    std::fprintf(stderr, "kvrend print: warning: %s\n", w.c_str());
+  };
   if (annotate) {
     settings.listener = &annotator;
   } else {

@@ -49,7 +49,8 @@ struct SetupFacts {
   PageGeometry page;
   int copies = 1;
   bool collate = false;
-  int duplex = 1;  // 1 simplex, 2 long edge, 3 short edge
+  int duplex = 1;       // 1 simplex, 2 long edge, 3 short edge
+  bool mirror = false;  // pages mirrored left to right (the private settings' mirror image)
 };
 
 // The core's document setup, after its dictionary is begun ("KVCore begin"): fonts, the
@@ -57,13 +58,17 @@ struct SetupFacts {
 std::string CoreSetup(const SetupFacts& facts);
 
 // The arguments of definenup for pages of this geometry, followed by "definenup": one-up, or
-// the grid of the core's pages-per-sheet option ("2", "4", "6", "9", "16"; others are one-up),
-// called at the first page of each sheet.
+// the layout of the core's pages-per-sheet option ("2", "4", "6", "9", "16"; others are
+// one-up; host/core/nup_layout.h), called at the first page of each sheet.
 std::string DefineNupCall(const PageGeometry& page, std::string_view pagesPerSheet = "1");
 
 // Page setup before the plug-in's end of page setup: the page's gsave, cell and matrix, and the
 // page font at `fontPixels` device pixels.
 std::string CorePageSetup(int fontPixels);
+
+// Before the plug-in's showpage fragment: the page's cell in its default space (device pixels
+// and mirror undone), the space the platform's core has there.
+std::string_view CoreShowpageSpace();
 
 // After the plug-in's showpage fragment: ends the page.
 std::string_view CorePageEnd();

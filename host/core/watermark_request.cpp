@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "devmode/devmode_layout.h"
-#include "devmode/devmode_record.h"
-#include "devmode/devmode_zlib.h"
-
 namespace host {
 
 namespace {
@@ -68,20 +64,6 @@ std::array<BYTE, kWatermarkRequestBytes> BuildWatermarkRequest(const WatermarkPa
   for (const auto& [name, value] : page.overrides)
     if (const RequestField* f = FieldNamed(name)) Put(out, *f, value);
   return out;
-}
-
-std::optional<std::u16string> WatermarkTextOf(const std::vector<BYTE>& storedSection) {
-  if (storedSection.empty()) return std::nullopt;
-  kv::devmode::DevModeZLIB holder;
-  bool ok = false;
-  std::size_t length = 0;
-  BYTE* working = holder.Decompress(storedSection.data(), storedSection.size(), &ok, &length);
-  if (!working || !ok) return std::nullopt;
-  const kv::devmode::Record s(working);
-  if (s.Get<"watermarkEnabled">() != 1) return std::nullopt;
-  std::u16string text = s.Text<"watermarkText">();
-  if (text.empty()) return std::nullopt;
-  return text;
 }
 
 }  // namespace host

@@ -38,8 +38,4 @@ struct WatermarkPageFacts {
 // The 500 bytes of escape 3883 for a page (little-endian fields at their offsets).
 std::array<BYTE, kWatermarkRequestBytes> BuildWatermarkRequest(const WatermarkPageFacts& page);
 
-// The watermark the job's stored private section carries, or nothing when it has none: its
-// text when enabled and not empty.
-std::optional<std::u16string> WatermarkTextOf(const std::vector<BYTE>& storedSection);
-
 }  // namespace host

@@ -37,9 +37,9 @@ bind def
 bind def
 /defaultmatrix {kvinpage {userdict /kvdm get exch copy} {systemdict /defaultmatrix get exec}
 ifelse} bind def
-% {space} mode kvpagemode: the page's save, and its default space the cell's (the page matrix
-% undone), then turned by {space} (a landscape page runs up the sheet).
-/kvpagemode {userdict /kvds save put mysetup matrix invertmatrix concat exch exec
+% {space} mode kvpagemode: the page's save, and its default space the cell's (the device pixels
+% undone, a mirror kept), then turned by {space} (a landscape page runs up the sheet).
+/kvpagemode {userdict /kvds save put kvpixels matrix invertmatrix concat exch exec
   userdict /kvdm matrix currentmatrix put userdict exch /kvdocmode exch put} def
 /kvdb {1 kvpagemode} def
 /kvob {/kvshown false kvglobal 2 kvpagemode} def

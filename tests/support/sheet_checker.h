@@ -15,6 +15,9 @@
 // description of what the sheet shows instead; CellInk measures how much of a cell the page's
 // ink spans (a page scaled to fill its cell spans most of it).
 //
+// PrintedSheets runs `kvrend print` on a job description (and more arguments, such as
+// "--document doc.ps") and renders the PostScript it spooled.
+//
 //   const auto sheets = sheets::RenderSheets(psFile, prefix);
 //   ASSERT_EQ(sheets.size(), 2u);
 //   EXPECT_TRUE(sheets::SheetShows(sheets[0], {sheets::Run::Up, 2, 1, {1, 2}}));
@@ -31,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_run.h"
 #include "support/ghostscript.h"
 
 namespace sheets {
@@ -188,6 +192,24 @@ inline std::vector<Sheet> RenderSheets(const std::string& psFile, const std::str
     sheets.push_back(std::move(s));
   }
   return sheets;
+}
+
+// Prints `jobJson` with `kvrend print` (and `moreArgs`), keeps the PostScript it spooled (from
+// its first "%!PS") as TempDir()/`name`.ps and renders it. `log` gets what the command said.
+inline std::vector<Sheet> PrintedSheets(const std::string& name, const std::string& jobJson,
+                                        const std::string& moreArgs = "",
+                                        std::string* log = nullptr, int dpi = 36) {
+  const std::string base = ::testing::TempDir() + "sheets_" + name;
+  std::ofstream(base + ".json", std::ios::binary) << jobJson;
+  const CommandRun run =
+      Kvrend("print --job " + base + ".json " + moreArgs + " -o " + base + ".prn");
+  if (log) *log = run.out;
+  if (run.status != 0) return {};
+  const std::string spool = detail::ReadAll(base + ".prn");
+  const size_t start = spool.find("%!PS");
+  if (start == std::string::npos) return {};
+  std::ofstream(base + ".ps", std::ios::binary) << spool.substr(start);
+  return RenderSheets(base + ".ps", base + "_", dpi);
 }
 
 // What the reader sees, cell by cell: "cell 1: page 3 (right)".
