@@ -34,6 +34,10 @@ const std::vector<CommandEntry>& Commands() {
        "run the job (or take a spool file) and render its PostScript to PNG pages with "
        "Ghostscript; --pjl shows the PJL header as text instead",
        RunRender},
+      {"ppd", "ppd [--machine M.json] [-o FILE]",
+       "write the PPD of the described queue for CUPS: its papers, two-sided printing, "
+       "resolution, media types and the plug-in's settings as options, with kvrend as the filter",
+       RunPpd},
       {"cups-filter", "cups-filter JOB-ID USER TITLE COPIES OPTIONS [FILE]",
        "a CUPS filter: print the document (FILE or standard input) through the plug-in to "
        "standard output; also runs as a program named kvrend-cups-filter",
