@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Builds the Debian package from an installed tree: make-deb.sh BUILD_DIR. The package lands in
-# BUILD_DIR as kvrend_VERSION_ARCH.deb; lintian checks it when it is installed.
+# Builds the Debian package from an installed tree: make-deb.sh BUILD_DIR [OUT_DIR]. The package
+# lands in OUT_DIR (default BUILD_DIR) as kvrend_VERSION_ARCH.deb; lintian checks it when it is
+# installed, unless KVREND_LINTIAN=0.
 set -euo pipefail
 
 build=$(cd "${1:?usage: make-deb.sh BUILD_DIR}" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 version=$(sed -n 's/^project(kvrend VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 arch=$(dpkg --print-architecture)
-root="$build/deb/root"
+out=$(mkdir -p "${2:-$build}" && cd "${2:-$build}" && pwd)
+work="$out/deb"
+root="$work/root"
 
-rm -rf "$build/deb"
+rm -rf "$work"
 mkdir -p "$root"
-DESTDIR="$root" cmake --install "$build" --prefix /usr > "$build/deb/install.log"
+DESTDIR="$root" cmake --install "$build" --prefix /usr > "$work/install.log"
 # What the package must carry for Debian: its copyright and changelog among the docs.
 doc="$root/usr/share/doc/kvrend"
 cp "$source_dir/packaging/copyright" "$doc/copyright"
@@ -24,10 +27,10 @@ strip --strip-unneeded --remove-section=.comment --remove-section=.note \
 
 mkdir -p "$root/DEBIAN"
 # dpkg-shlibdeps reads a package's control file: a minimal one of its own.
-mkdir -p "$build/deb/shlibs/debian"
-printf 'Source: kvrend\n\nPackage: kvrend\nArchitecture: any\n' > "$build/deb/shlibs/debian/control"
-depends=$(cd "$build/deb/shlibs" && dpkg-shlibdeps -O -l"$root/usr/lib/kvrend" \
-  "$root/usr/lib/kvrend/kvrend" "$root/usr/lib/kvrend/"*.so 2> "$build/deb/shlibdeps.log" |
+mkdir -p "$work/shlibs/debian"
+printf 'Source: kvrend\n\nPackage: kvrend\nArchitecture: any\n' > "$work/shlibs/debian/control"
+depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O -l"$root/usr/lib/kvrend" \
+  "$root/usr/lib/kvrend/kvrend" "$root/usr/lib/kvrend/"*.so 2> "$work/shlibdeps.log" |
   sed -n 's/^shlibs:Depends=//p')
 size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
 cat > "$root/DEBIAN/control" <<CONTROL
@@ -59,10 +62,10 @@ if [ "$1" = configure ] && getent passwd lp > /dev/null; then
 fi
 POSTINST
 chmod 0755 "$root/DEBIAN/postinst"
-deb="$build/kvrend_${version}_${arch}.deb"
+deb="$out/kvrend_${version}_${arch}.deb"
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" > /dev/null
 echo "$deb"
-if command -v lintian > /dev/null; then
-  lintian --tag-display-limit 0 "$deb" > "$build/deb/lintian.txt" 2>&1 || true
-  sed 's/^/lintian: /' "$build/deb/lintian.txt"
+if [ "${KVREND_LINTIAN:-1}" != 0 ] && command -v lintian > /dev/null; then
+  lintian --tag-display-limit 0 "$deb" > "$work/lintian.txt" 2>&1 || true
+  grep -v 'running with root privileges' "$work/lintian.txt" | sed 's/^/lintian: /' || true
 fi
