@@ -71,6 +71,7 @@ struct RenderOptions {
   std::string pluginPath = DefaultPluginPath();
   int dpi = 72, first = 0, last = 0;
   bool pjl = false;
+  bool fitToPaper = false;
 };
 
 // Runs the job into `spool`; false after saying why.
@@ -83,6 +84,7 @@ bool RunJobTo(const RenderOptions& o, const std::string& spool) {
     Error(error);
     return false;
   }
+  if (o.fitToPaper) job.fitToPaper = true;
   DocumentInput document;
   const auto warn = [](const std::string& w) {
     std::fprintf(stderr, "kvrend render: warning: %s\n", w.c_str());
@@ -256,6 +258,8 @@ int RunRender(const Args& args) {
       }
     } else if (a == "--pjl") {
       o.pjl = true;
+    } else if (a == "--fit-to-paper") {
+      o.fitToPaper = true;
     } else {
       Error("unknown argument '" + a + "' (see kvrend render --help)");
       return 2;

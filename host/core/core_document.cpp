@@ -206,12 +206,50 @@ std::string CoreHeaderComments(const DocumentFacts& facts) {
   return Crlf(out);
 }
 
+namespace {
+
+std::string PageSizeFeature(const PageGeometry& p) {
+  return "featurebegin{\n%%BeginFeature: *PageSize\n<</PageSize [" + Number(p.paperWidthPt) + " " +
+         Number(p.paperHeightPt) + "]>> setpagedevice\n%%EndFeature\n}featurecleanup\n";
+}
+
+// Device pixels to points; landscape pages run up the sheet with their top at its left. A
+// mirrored page is mirrored on its sheet (in its cell), left to right. `restate` says every
+// flag, for a page whose sheet is not the one before.
+std::string PageMatrix(const PageGeometry& p, bool mirror, bool restate) {
+  const double sx = 72.0 / p.resolutionX, sy = 72.0 / p.resolutionY;
+  std::string out;
+  if (p.landscape) {
+    out += "/kvpixels [0 " + Number(sx) + " " + Number(sy) + " 0 " + Number(p.offsetY * sy) + " " +
+           Number(p.offsetX * sx) + "] d\n/kvland T d\n";
+  } else {
+    out += "/kvpixels [" + Number(sx) + " 0 0 " + Number(-sy) + " " + Number(p.offsetX * sx) + " " +
+           Number(p.paperHeightPt - p.offsetY * sy) + "] d\n";
+    if (restate) out += "/kvland F d\n";
+  }
+  if (mirror) out += "/kvmirror [-1 0 0 1 " + Number(p.paperWidthPt) + " 0] d\n";
+  out += "/mysetup kvpixels kvmirror matrix concatmatrix d\n";
+  return out;
+}
+
+}  // namespace
+
+std::string CorePageMedia(const PageGeometry& page, bool mirror, std::string_view why) {
+  std::string out;
+  if (!why.empty()) {
+    // Names in it come from the document: only printable ASCII, so nothing ends the comment.
+    out += "% Page media: ";
+    for (char c : why.substr(0, 200)) out += c >= 0x20 && c < 0x7F ? c : '?';
+    out += "\n";
+  }
+  return Crlf(out + PageSizeFeature(page) + PageMatrix(page, mirror, true));
+}
+
 std::string CoreSetup(const SetupFacts& facts) {
   const PageGeometry& p = facts.page;
   std::string out;
   for (const auto& f : kCoreFonts) out += std::string("/") + f.name + " /" + f.base + " kvre\n";
-  out += "featurebegin{\n%%BeginFeature: *PageSize\n<</PageSize [" + Number(p.paperWidthPt) + " " +
-         Number(p.paperHeightPt) + "]>> setpagedevice\n%%EndFeature\n}featurecleanup\n";
+  out += PageSizeFeature(p);
   const bool duplex = facts.duplex == 2 || facts.duplex == 3;
   out += std::string("featurebegin{\n%%BeginFeature: *Duplex\n<</Duplex ") +
          (duplex ? "true" : "false") + " /Tumble " + (facts.duplex == 3 ? "true" : "false") +
@@ -221,18 +259,7 @@ std::string CoreSetup(const SetupFacts& facts) {
          ">> setpagedevice\n%%EndFeature\n}featurecleanup\n";
   out += "featurebegin{\n<</NumCopies " + std::to_string(facts.copies < 1 ? 1 : facts.copies) +
          ">> setpagedevice\n}featurecleanup\n";
-  // Device pixels to points; landscape pages run up the sheet with their top at its left.
-  const double sx = 72.0 / p.resolutionX, sy = 72.0 / p.resolutionY;
-  if (p.landscape) {
-    out += "/kvpixels [0 " + Number(sx) + " " + Number(sy) + " 0 " + Number(p.offsetY * sy) + " " +
-           Number(p.offsetX * sx) + "] d\n/kvland T d\n";
-  } else {
-    out += "/kvpixels [" + Number(sx) + " 0 0 " + Number(-sy) + " " + Number(p.offsetX * sx) + " " +
-           Number(p.paperHeightPt - p.offsetY * sy) + "] d\n";
-  }
-  // A mirrored page is mirrored on its sheet (in its cell), left to right.
-  if (facts.mirror) out += "/kvmirror [-1 0 0 1 " + Number(p.paperWidthPt) + " 0] d\n";
-  out += "/mysetup kvpixels kvmirror matrix concatmatrix d\n";
+  out += PageMatrix(p, facts.mirror, false);
   return Crlf(out);
 }
 

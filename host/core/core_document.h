@@ -57,6 +57,10 @@ struct SetupFacts {
 // device features of the job and the page matrix.
 std::string CoreSetup(const SetupFacts& facts);
 
+// A page whose sheet is not the one before it: the sheet's size and the page matrix for it,
+// after a comment saying why (printable ASCII of `why` only).
+std::string CorePageMedia(const PageGeometry& page, bool mirror, std::string_view why);
+
 // The arguments of definenup for pages of this geometry, followed by "definenup": one-up, or
 // the layout of the core's pages-per-sheet option ("2", "4", "6", "9", "16"; others are
 // one-up; host/core/nup_layout.h), called at the first page of each sheet.

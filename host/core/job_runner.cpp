@@ -21,6 +21,7 @@
 #include "host/core/settings_facts.h"
 #include "host/core/watermark_request.h"
 #include "host/describe/devmode_json.h"
+#include "host/document/page_media.h"
 #include "platform/last_error.h"
 #include "platform/sim/duplex_dialog_fake.h"
 #include "platform/sim/machine.h"
@@ -245,6 +246,12 @@ class JobRun final : public CoreJob {
   void Warn(const std::string& what);
   bool RunDocument();
   bool DrawDocumentPages();
+  // The sheet of the document page that begins, and the watermark request's size for it.
+  void PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts* facts);
+  // The application's side of the job's watermark on a document page: its request before the
+  // page starts, then its text after escape 3884.
+  void RequestDocumentWatermark(const WatermarkPageFacts& facts);
+  bool DrawDocumentWatermark();
   // Writes a document's bytes as the core's own part.
   DocumentPages::Writer DocumentWriter() {
     return [this](std::string_view bytes, std::string_view part) { return WriteCore(bytes, part); };
@@ -279,6 +286,9 @@ class JobRun final : public CoreJob {
   std::string pageSetup_;      // the core's page setup, the same on every page
   uint32_t pagesPerSide_ = 1;  // the core's own N-up
   size_t dialogCalls_ = 0;     // the dialog component's calls seen so far
+  // A document page's own sheet: its size and matrix, and its page setup; empty on the job's.
+  std::string pageMedia_, sheetSetup_;
+  bool onOwnSheet_ = false;  // the page before was on a sheet of its own
   PFN_DrvStartPage startPage_ = nullptr;
   PFN_DrvTextOut textOut_ = nullptr;
   PFN_DrvBitBlt bitBlt_ = nullptr;
@@ -398,7 +408,9 @@ bool JobRun::StartPage() {
   const std::string n = std::to_string(page_);
   WriteCore("%%Page: " + n + " " + n + "\r\n%%BeginPageSetup\r\n", "page start");
   Inject(PSINJECT_BEGINPAGESETUP);
-  WriteCore(pageSetup_, "page setup");
+  // A document page on a sheet other than the one before: that sheet first.
+  if (!pageMedia_.empty()) WriteCore(pageMedia_, "page media");
+  WriteCore(sheetSetup_.empty() ? pageSetup_ : sheetSetup_, "page setup");
   Inject(PSINJECT_ENDPAGESETUP);
   WriteCore("%%EndPageSetup\r\n", "end page setup");
   return !failed_;
@@ -681,18 +693,89 @@ bool JobRun::DrawDocumentPages() {
     Owner core(&clock_, false);
     if (!headWritten_ && !DocumentHead()) return false;
   }
+  const auto& features = core_.services().features();
+  const auto nup = features.find("PagesPerSheet");
+  JobPaper paper;
+  paper.paperWidthPt = layout_.page.paperWidthPt;
+  paper.paperHeightPt = layout_.page.paperHeightPt;
+  paper.landscape = layout_.page.landscape;
+  paper.severalPerSheet = nup != features.end() && nup->second != "1";
+  paper.fitToPaper = job_.fitToPaper;
+  document->SetPaper(paper, KnownForms());
   while (!failed_ && document->NextPage()) {
+    WatermarkPageFacts facts;
+    PrepareDocumentSheet(document->placement(), &facts);
+    if (watermarkText_) RequestDocumentWatermark(facts);
     where_ = "DrvStartPage";
     if (!CallHook(startPage_, &surface_))
       return Fail("DrvStartPage failed on page " + std::to_string(page_ + 1));
+    if (watermarkText_ && !DrawDocumentWatermark())
+      return Fail("DrvTextOut failed on page " + std::to_string(page_));
     where_ = "outside a call";
     if (!document->WritePage(DocumentWriter())) break;
     if (!EndPage()) break;
     if (settings_.progress) settings_.progress(page_, 0);
   }
+  pageMedia_.clear();
+  sheetSetup_.clear();
+  onOwnSheet_ = false;
   if (document->failed())
     return Fail("the document, after page " + std::to_string(page_) + ": " + document->error());
   return !failed_;
+}
+
+void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts* facts) {
+  facts->pageNumber = page_ + 1;
+  facts->pageCount = job_.PagesToPrint();
+  facts->pageWidth = surface_.sizlBitmap.cx;
+  facts->pageHeight = surface_.sizlBitmap.cy;
+  facts->orientation = static_cast<uint16_t>(devmode_.dmOrientation);
+  pageMedia_.clear();
+  sheetSetup_.clear();
+  if (place.ownSheet) {
+    // As an application's new page size reaches the core: a sheet of that size, drawn straight.
+    PageGeometry sheet = layout_.page;
+    sheet.paperWidthPt = place.sheetWidthPt;
+    sheet.paperHeightPt = place.sheetHeightPt;
+    sheet.landscape = false;
+    pageMedia_ = CorePageMedia(sheet, facts_.mirror, place.asked);
+    sheetSetup_ = DefineNupCall(sheet) + CorePageSetup(layout_.fontPixels);
+    facts->pageWidth =
+        static_cast<int32_t>(std::lround(sheet.paperWidthPt * sheet.resolutionX / 72));
+    facts->pageHeight =
+        static_cast<int32_t>(std::lround(sheet.paperHeightPt * sheet.resolutionY / 72));
+    facts->orientation = 1;  // drawn straight, whatever its shape
+  } else if (onOwnSheet_) {
+    pageMedia_ = CorePageMedia(layout_.page, facts_.mirror, "the job's paper");
+  }
+  onOwnSheet_ = place.ownSheet;
+}
+
+void JobRun::RequestDocumentWatermark(const WatermarkPageFacts& facts) {
+  auto request = BuildWatermarkRequest(facts);
+  where_ = "DrvEscape";
+  CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
+           static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+}
+
+// The text is drawn where the core's own pages draw it, captured by the plug-in, not shown.
+bool JobRun::DrawDocumentWatermark() {
+  where_ = "DrvEscape";
+  CallHook(escape_, &surface_, kEscapeWatermarkTextStart, ULONG{0}, static_cast<PVOID>(nullptr),
+           ULONG{0}, static_cast<PVOID>(nullptr));
+  const LONG unit = layout_.page.resolutionX / 12;
+  const LONG y = unit * 2 + layout_.fontPixels;
+  STROBJ str{};
+  str.cGlyphs = static_cast<ULONG>(watermarkText_->size());
+  str.pwszOrg = const_cast<LPWSTR>(watermarkText_->c_str());
+  POINTL org{unit * 2, y};
+  str.rclBkGround = {org.x, y - layout_.fontPixels,
+                     org.x + static_cast<LONG>(watermarkText_->size()) * unit, y};
+  where_ = "DrvTextOut";
+  return CallHook(textOut_, &surface_, &str, static_cast<FONTOBJ*>(nullptr),
+                  static_cast<CLIPOBJ*>(nullptr), static_cast<RECTL*>(nullptr),
+                  static_cast<RECTL*>(nullptr), static_cast<BRUSHOBJ*>(nullptr),
+                  static_cast<BRUSHOBJ*>(nullptr), &org, MIX{0x0D0D});
 }
 
 bool JobRun::MakeStoredSection() {
