@@ -705,7 +705,8 @@ bool JobRun::DrawDocumentPages() {
   while (!failed_ && document->NextPage()) {
     WatermarkPageFacts facts;
     PrepareDocumentSheet(document->placement(), &facts);
-    if (watermarkText_) RequestDocumentWatermark(facts);
+    // An EMF job's pages each get the request, watermark or not (frames, the last page).
+    if (job_.emf || watermarkText_) RequestDocumentWatermark(facts);
     where_ = "DrvStartPage";
     if (!CallHook(startPage_, &surface_))
       return Fail("DrvStartPage failed on page " + std::to_string(page_ + 1));
