@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/cli/commands.h"
+#include "host/system/host_system.h"
 #include "platform/interrupts.h"
 
 namespace host {
@@ -33,6 +34,10 @@ const std::vector<CommandEntry>& Commands() {
        "run the job (or take a spool file) and render its PostScript to PNG pages with "
        "Ghostscript; --pjl shows the PJL header as text instead",
        RunRender},
+      {"ppd", "ppd [--machine M.json] [-o FILE]",
+       "write the PPD of the described queue for CUPS: its papers, two-sided printing, "
+       "resolution, media types and the plug-in's settings as options, with kvrend as the filter",
+       RunPpd},
       {"cups-filter", "cups-filter JOB-ID USER TITLE COPIES OPTIONS [FILE]",
        "a CUPS filter: print the document (FILE or standard input) through the plug-in to "
        "standard output; also runs as a program named kvrend-cups-filter",
@@ -111,6 +116,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::UseBinaryStandardStreams();
   platform::EndCleanlyOnSignals();
   const int status = Finished(Run(argc, argv));
   platform::StopEndingCleanlyOnSignals();

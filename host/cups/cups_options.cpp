@@ -132,28 +132,20 @@ CupsPpdFacts ReadPpdFacts(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return facts;
   char line[1024];
-  bool inMediaType = false;
   while (std::fgets(line, sizeof line, f)) {
     const std::string_view l(line);
     if (l.rfind("*cupsManualCopies:", 0) == 0)
       facts.manualCopies = l.find("False") == std::string_view::npos;
     else if (l.rfind("*OpenUI *Collate", 0) == 0)
       facts.collateOption = true;
-    else if (l.rfind("*OpenUI *MediaType", 0) == 0)
-      inMediaType = true;
-    else if (l.rfind("*CloseUI: *MediaType", 0) == 0)
-      inMediaType = false;
-    else if (inMediaType && l.rfind("*MediaType ", 0) == 0) {
-      // *MediaType Plain/Plain: "..." with the device's code in the choice's comment "%kv N"
-      const size_t end = l.find_first_of("/:", 11);
-      const size_t code = l.find("%kv ");
+    else if (l.rfind("*KVMediaTypeCode ", 0) == 0) {
+      // *KVMediaTypeCode Plain: "1": the device's code of a MediaType choice.
+      const size_t colon = l.find(':');
+      const size_t open = l.find('"'), close = l.rfind('"');
       long long n = 0;
-      if (end != std::string_view::npos && code != std::string_view::npos) {
-        const std::string_view digits =
-            l.substr(code + 4, l.find_first_not_of("0123456789", code + 4) - code - 4);
-        if (Integer(digits, &n) && n > 0 && n <= 0x7FFFFFFF)
-          facts.mediaTypes.emplace_back(std::string(l.substr(11, end - 11)), static_cast<int>(n));
-      }
+      if (colon != std::string_view::npos && open != std::string_view::npos && close > open &&
+          Integer(l.substr(open + 1, close - open - 1), &n) && n > 0 && n <= 0x7FFFFFFF)
+        facts.mediaTypes.emplace_back(std::string(l.substr(17, colon - 17)), static_cast<int>(n));
     }
   }
   std::fclose(f);
@@ -216,12 +208,26 @@ struct Mapping {
   }
 };
 
+// A PPD page size keyword ("A4", "B5JIS", "Letter.Fullbleed") to a paper code.
+int PpdPaperCode(std::string_view keyword, const char** form) {
+  keyword = keyword.substr(0, keyword.find('.'));
+  for (int code = 1; code <= 256; ++code) {
+    int w = 0, l = 0;
+    const char* name = nullptr;
+    if (PaperSizeFor(code, &w, &l, &name) && name && PpdKeyword(name) == keyword) {
+      *form = name;
+      return code;
+    }
+  }
+  return 0;
+}
+
 bool PaperOption(Mapping& m, const std::string& name, const std::string& value) {
   const char* form = nullptr;
-  int code = 0;
+  int code = name == "media" ? 0 : PpdPaperCode(value, &form);
   // A list ("A4,Upper"): the first entry that is a paper.
   size_t start = 0;
-  while (start <= value.size() && code == 0) {
+  while (name == "media" && start <= value.size() && code == 0) {
     const size_t comma = value.find(',', start);
     code = PaperCode(std::string_view(value).substr(start, comma - start), &form);
     if (comma == std::string::npos) break;
@@ -268,6 +274,40 @@ void TableOption(Mapping& m, const PpdOption& option, const std::string& name,
     }
   if (const auto features = sets.find("features"); features != sets.end())
     for (auto f = features->begin(); f != features->end(); ++f) m.features[f.key()] = f.value();
+}
+
+const PpdTextOption* FindPpdTextOption(std::string_view name) {
+  for (const PpdTextOption& t : PpdTextOptions())
+    if (t.keyword == name) return &t;
+  return nullptr;
+}
+
+// "Auto", or the user's text as CUPS passes a custom value: "Custom.TEXT" or "{Text=TEXT}".
+void TextOption(Mapping& m, const PpdTextOption& option, const std::string& name,
+                const std::string& value) {
+  const std::string field(option.field), flag(option.customField);
+  if (value == "Auto") {
+    m.privateFields[flag] = 0;
+    m.fieldFrom[flag] = name + "=" + value;
+    return;
+  }
+  std::string text;
+  if (value.rfind("Custom.", 0) == 0) {
+    text = value.substr(7);
+  } else if (value.size() > 6 && value.rfind("{Text=", 0) == 0 && value.back() == '}') {
+    text = value.substr(6, value.size() - 7);
+  } else {
+    m.Ignored(name, value, "expected Auto or Custom.TEXT");
+    return;
+  }
+  if (text.empty() || text.size() > static_cast<size_t>(option.maxLength)) {
+    m.Ignored(name, value,
+              "the text must have 1 to " + std::to_string(option.maxLength) + " characters");
+    return;
+  }
+  m.privateFields[field] = text;
+  m.privateFields[flag] = 1;
+  m.fieldFrom[field] = m.fieldFrom[flag] = name + "=" + value;
 }
 
 void PrivateOption(Mapping& m, std::vector<BYTE>& scratch, const std::string& name,
@@ -390,6 +430,8 @@ nlohmann::json CupsJobDescription(const CupsJobArgs& args, std::vector<std::stri
       m.devmode["dmColor"] = value == "Gray" ? 1 : 2;
     } else if (const PpdOption* option = FindPpdOption(name)) {
       TableOption(m, *option, name, value);
+    } else if (const PpdTextOption* text = FindPpdTextOption(name)) {
+      TextOption(m, *text, name, value);
     } else if (key.rfind("kv-", 0) == 0) {
       privateOptions.emplace_back(name, value);  // after the PPD's, which they override
     }

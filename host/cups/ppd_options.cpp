@@ -61,14 +61,30 @@ constexpr PpdOption kOptions[] = {
     {"KVJobStorage", "Job Storage", "JobStorage", "Off", kStorage, ""},
     {"KVJobNumbering", "Number Stored Jobs", "JobStorage", "False", kNumbering, ""},
     {"KVWatermark", "Watermark", "Watermark", "None", kWatermark, ""},
-    {"KVWatermarkFirstPage", "Watermark Pages", "Watermark", "False", kFirstPageOnly, ""},
+    {"KVPagesWatermarked", "Watermark Pages", "Watermark", "False", kFirstPageOnly, ""},
     {"KVManualDuplex", "Manual Two-Sided", "General", "False", kManualDuplex, ""},
+};
+
+constexpr PpdTextOption kTextOptions[] = {
+    {"KVJobUserName", "Stored Job User Name", "jobUserName", "jobUserNameIsCustom", 16},
+    {"KVJobName", "Stored Job Name", "jobName", "jobNameIsCustom", 16},
 };
 
 }  // namespace
 
 std::span<const PpdOption> PpdOptions() {
   return kOptions;
+}
+
+std::span<const PpdTextOption> PpdTextOptions() {
+  return kTextOptions;
+}
+
+std::string PpdKeyword(std::string_view name) {
+  std::string keyword;
+  for (const char c : name)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) keyword += c;
+  return keyword;
 }
 
 const PpdOption* FindPpdOption(std::string_view keyword) {

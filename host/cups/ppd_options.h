@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -27,6 +28,20 @@ struct PpdOption {
 };
 
 std::span<const PpdOption> PpdOptions();
+
+// Options whose value is text of the user's (a PPD custom option: "Custom.TEXT" or
+// "{Name=TEXT}"); "Auto" leaves the field to the plug-in.
+struct PpdTextOption {
+  std::string_view keyword;
+  std::string_view text;
+  std::string_view field;        // the private text field
+  std::string_view customField;  // the private flag that says the text is the user's
+  int maxLength;
+};
+std::span<const PpdTextOption> PpdTextOptions();
+
+// The PPD keyword of a form name: its letters and digits ("B5 (JIS)" is "B5JIS").
+std::string PpdKeyword(std::string_view name);
 
 // The option of that keyword (compared as CUPS does, exactly), or null.
 const PpdOption* FindPpdOption(std::string_view keyword);
