@@ -239,7 +239,7 @@ class JobRun final : public CoreJob {
   bool DocumentHead();
   bool MakeStoredSection();
   // One page given to the plug-in: a job's page, a blank one, or a booklet sheet side.
-  bool DrawSide(const SheetSide& side);
+  bool DrawSide(const SheetSide& side, bool lastSide);
   // The job's own pages as the print processor plays them.
   bool PrintPages(DWORD pages);
   ULONG SendManualDuplexState(const ProcessorSettings& processor, bool secondPass, bool dialog);
@@ -458,7 +458,7 @@ void JobRun::PreparePages() {
   }
 }
 
-bool JobRun::DrawSide(const SheetSide& side) {
+bool JobRun::DrawSide(const SheetSide& side, bool lastSide) {
   const DWORD count = job_.PagesToPrint();
   const uint32_t first =
       side.pages.empty() ? count + 1 : *std::min_element(side.pages.begin(), side.pages.end());
@@ -466,24 +466,23 @@ bool JobRun::DrawSide(const SheetSide& side) {
   static const JobPage kBlank;
   const JobPage& described = first <= count ? job_.Page(first - 1) : kBlank;
   const std::string named = std::to_string(first);
-  if (watermarkText_) {
-    WatermarkPageFacts facts{first,
-                             count,
-                             surface_.sizlBitmap.cx,
-                             surface_.sizlBitmap.cy,
-                             static_cast<uint16_t>(devmode_.dmOrientation),
-                             {}};
-    if (side.booklet && side.pages.size() == 2) {
-      // The booklet cells: which page each holds, and which of them hold one.
-      facts.overrides["position1Page"] = side.pages[0];
-      facts.overrides["position2Page"] = side.pages[1];
-      facts.overrides["cellFlags"] = (side.pages[0] <= count ? 2 : 0) | (side.pages[1] <= count);
-    }
+  // The print processor's request goes before every page of an EMF job, watermarked or not:
+  // page borders and the last-page flag come from it too.
+  if (job_.emf) {
+    WatermarkPageFacts facts =
+        SideRequestFacts(side, count, surface_.sizlBitmap.cx, surface_.sizlBitmap.cy,
+                         static_cast<uint16_t>(devmode_.dmOrientation), lastSide);
     for (const auto& [name, value] : described.watermarkRequest) facts.overrides[name] = value;
     auto request = BuildWatermarkRequest(facts);
     where_ = "DrvEscape";
-    CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
-             static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+    const ULONG answer =
+        CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
+                 static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+    if (settings_.listener)
+      settings_.listener->OnNote("escape 3883, the print processor's page request (" +
+                                     DescribeRequest(facts) + ") answered " +
+                                     std::to_string(answer),
+                                 nullptr, 0);
   }
   where_ = "DrvStartPage";
   if (!CallHook(startPage_, &surface_)) return Fail("DrvStartPage failed on page " + named);
@@ -677,8 +676,8 @@ bool JobRun::PrintPages(DWORD pages) {
       if (failed_) return false;
     }
     for (const SheetSide& side : plan.passes[i].sides) {
-      if (!DrawSide(side)) return false;
-      if (settings_.progress) settings_.progress(++done, total);
+      if (!DrawSide(side, ++done == total)) return false;
+      if (settings_.progress) settings_.progress(done, total);
     }
   }
   return !failed_;
