@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/cli/commands.h"
+#include "host/system/host_system.h"
 #include "platform/interrupts.h"
 
 namespace host {
@@ -115,6 +116,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::UseBinaryStandardStreams();
   platform::EndCleanlyOnSignals();
   const int status = Finished(Run(argc, argv));
   platform::StopEndingCleanlyOnSignals();

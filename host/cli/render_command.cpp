@@ -1,6 +1,5 @@
 // kvrend render: runs a job (or takes a spool file) and renders its PostScript to PNG pages with
 // Ghostscript, or shows its PJL header as text.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +19,7 @@
 #include "host/describe/job_description.h"
 #include "host/describe/machine_description.h"
 #include "host/document/document_job.h"
+#include "host/system/host_system.h"
 
 namespace host {
 
@@ -37,14 +37,7 @@ void Error(const std::string& message) {
 class TempFile {
  public:
   explicit TempFile(const char* suffix) {
-    const char* dir = std::getenv("TMPDIR");
-    path_ = std::string(dir && *dir ? dir : "/tmp") + "/kvrend-render-XXXXXX" + suffix;
-    const int fd = mkstemps(path_.data(), static_cast<int>(std::strlen(suffix)));
-    if (fd < 0) {
-      path_.clear();
-      return;
-    }
-    close(fd);
+    if (!MakeTemporaryFile("render", suffix, &path_)) path_.clear();
   }
   ~TempFile() {
     if (!path_.empty()) std::remove(path_.c_str());

@@ -239,26 +239,26 @@ class JobRun final : public CoreJob {
   bool DocumentHead();
   bool MakeStoredSection();
   // One page given to the plug-in: a job's page, a blank one, or a booklet sheet side.
-  bool DrawSide(const SheetSide& side);
+  bool DrawSide(const SheetSide& side, bool lastSide);
   // The job's own pages as the print processor plays them.
   bool PrintPages(DWORD pages);
   ProcessorSettings AskJobSettings();
   bool PlayPasses(const ProcessorSettings& processor, const PrintPlan& plan, DWORD pages,
-                  const std::function<bool(const SheetSide&)>& draw);
+                  const std::function<bool(const SheetSide&, bool last)>& draw);
   // A document's pages held for the passes: each page's place and its bytes as written.
   struct HeldPage {
     PagePlacement place;
     std::vector<std::pair<std::string, std::string>> parts;  // part name, bytes
   };
-  bool DrawDocumentSide(const SheetSide& side, const std::vector<HeldPage>& held);
+  bool DrawDocumentSide(const SheetSide& side, bool last, const std::vector<HeldPage>& held);
   ULONG SendManualDuplexState(const ProcessorSettings& processor, bool secondPass, bool dialog);
   void Warn(const std::string& what);
   bool RunDocument();
   bool DrawDocumentPages();
   // The sheet of the document page that begins, and the watermark request's size for it.
   void PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts* facts);
-  // The application's side of the job's watermark on a document page: its request before the
-  // page starts, then its text after escape 3884.
+  // A document page's request (escape 3883) before it starts, on an EMF job; on a watermarked
+  // job its watermark text after escape 3884.
   void RequestDocumentWatermark(const WatermarkPageFacts& facts);
   bool DrawDocumentWatermark();
   // Writes a document's bytes as the core's own part.
@@ -467,15 +467,7 @@ void JobRun::PreparePages() {
   }
 }
 
-// The booklet cells of a side's request: which page each holds, and which of them hold one.
-void BookletCells(const SheetSide& side, uint32_t count, WatermarkPageFacts* facts) {
-  if (!side.booklet || side.pages.size() != 2) return;
-  facts->overrides["position1Page"] = side.pages[0];
-  facts->overrides["position2Page"] = side.pages[1];
-  facts->overrides["cellFlags"] = (side.pages[0] <= count ? 2 : 0) | (side.pages[1] <= count);
-}
-
-bool JobRun::DrawSide(const SheetSide& side) {
+bool JobRun::DrawSide(const SheetSide& side, bool lastSide) {
   const DWORD count = job_.PagesToPrint();
   const uint32_t first =
       side.pages.empty() ? count + 1 : *std::min_element(side.pages.begin(), side.pages.end());
@@ -483,19 +475,23 @@ bool JobRun::DrawSide(const SheetSide& side) {
   static const JobPage kBlank;
   const JobPage& described = first <= count ? job_.Page(first - 1) : kBlank;
   const std::string named = std::to_string(first);
-  if (watermarkText_) {
-    WatermarkPageFacts facts{first,
-                             count,
-                             surface_.sizlBitmap.cx,
-                             surface_.sizlBitmap.cy,
-                             static_cast<uint16_t>(devmode_.dmOrientation),
-                             {}};
-    BookletCells(side, count, &facts);
+  // The print processor's request goes before every page of an EMF job, watermarked or not:
+  // page borders and the last-page flag come from it too.
+  if (job_.emf) {
+    WatermarkPageFacts facts =
+        SideRequestFacts(side, count, surface_.sizlBitmap.cx, surface_.sizlBitmap.cy,
+                         static_cast<uint16_t>(devmode_.dmOrientation), lastSide);
     for (const auto& [name, value] : described.watermarkRequest) facts.overrides[name] = value;
     auto request = BuildWatermarkRequest(facts);
     where_ = "DrvEscape";
-    CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
-             static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+    const ULONG answer =
+        CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
+                 static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+    if (settings_.listener)
+      settings_.listener->OnNote("escape 3883, the print processor's page request (" +
+                                     DescribeRequest(facts) + ") answered " +
+                                     std::to_string(answer),
+                                 nullptr, 0);
   }
   where_ = "DrvStartPage";
   if (!CallHook(startPage_, &surface_)) return Fail("DrvStartPage failed on page " + named);
@@ -674,7 +670,7 @@ ProcessorSettings JobRun::AskJobSettings() {
 }
 
 bool JobRun::PlayPasses(const ProcessorSettings& processor, const PrintPlan& plan, DWORD pages,
-                        const std::function<bool(const SheetSide&)>& draw) {
+                        const std::function<bool(const SheetSide&, bool last)>& draw) {
   for (const std::string& note : plan.notes) Warn(note);
   if (settings_.listener && job_.emf)
     for (size_t i = 0; i < plan.passes.size(); ++i)
@@ -692,8 +688,8 @@ bool JobRun::PlayPasses(const ProcessorSettings& processor, const PrintPlan& pla
       if (failed_) return false;
     }
     for (const SheetSide& side : plan.passes[i].sides) {
-      if (!draw(side)) return false;
-      if (settings_.progress) settings_.progress(++done, total);
+      if (!draw(side, ++done == total)) return false;
+      if (settings_.progress) settings_.progress(done, total);
     }
   }
   return !failed_;
@@ -704,7 +700,7 @@ bool JobRun::PlayPasses(const ProcessorSettings& processor, const PrintPlan& pla
 bool JobRun::PrintPages(DWORD pages) {
   const ProcessorSettings processor = AskJobSettings();
   return PlayPasses(processor, PlanPasses(processor, pages, pagesPerSide_), pages,
-                    [this](const SheetSide& side) { return DrawSide(side); });
+                    [this](const SheetSide& side, bool last) { return DrawSide(side, last); });
 }
 
 // The document's pages, each as an application's page would start, with the document's bytes
@@ -745,8 +741,9 @@ bool JobRun::DrawDocumentPages() {
       return Fail("the document, after page " + std::to_string(held.size()) + ": " +
                   document->error());
     const auto pages = static_cast<DWORD>(held.size());
-    const bool ok = PlayPasses(processor, PlanPasses(processor, pages, pagesPerSide_), pages,
-                               [&](const SheetSide& side) { return DrawDocumentSide(side, held); });
+    const bool ok = PlayPasses(
+        processor, PlanPasses(processor, pages, pagesPerSide_), pages,
+        [&](const SheetSide& side, bool last) { return DrawDocumentSide(side, last, held); });
     pageMedia_.clear();
     sheetSetup_.clear();
     onOwnSheet_ = false;
@@ -755,7 +752,8 @@ bool JobRun::DrawDocumentPages() {
   while (!failed_ && document->NextPage()) {
     WatermarkPageFacts facts;
     PrepareDocumentSheet(document->placement(), &facts);
-    if (watermarkText_) RequestDocumentWatermark(facts);
+    // An EMF job's pages each get the request, watermark or not (frames, the last page).
+    if (job_.emf) RequestDocumentWatermark(facts);
     where_ = "DrvStartPage";
     if (!CallHook(startPage_, &surface_))
       return Fail("DrvStartPage failed on page " + std::to_string(page_ + 1));
@@ -774,17 +772,17 @@ bool JobRun::DrawDocumentPages() {
   return !failed_;
 }
 
-bool JobRun::DrawDocumentSide(const SheetSide& side, const std::vector<HeldPage>& held) {
+bool JobRun::DrawDocumentSide(const SheetSide& side, bool last, const std::vector<HeldPage>& held) {
   const auto count = static_cast<uint32_t>(held.size());
   const uint32_t first =
       side.pages.empty() ? count + 1 : *std::min_element(side.pages.begin(), side.pages.end());
   static const PagePlacement kJobSheet;  // a blank page fills a sheet of the job's paper
-  WatermarkPageFacts facts;
-  PrepareDocumentSheet(first <= count ? held[first - 1].place : kJobSheet, &facts);
-  facts.pageNumber = first;
-  facts.pageCount = count;
-  BookletCells(side, count, &facts);
-  if (watermarkText_) RequestDocumentWatermark(facts);
+  WatermarkPageFacts sheet;
+  PrepareDocumentSheet(first <= count ? held[first - 1].place : kJobSheet, &sheet);
+  // The side's request, on the sheet its first page asked for.
+  const WatermarkPageFacts facts =
+      SideRequestFacts(side, count, sheet.pageWidth, sheet.pageHeight, sheet.orientation, last);
+  if (job_.emf) RequestDocumentWatermark(facts);
   where_ = "DrvStartPage";
   if (!CallHook(startPage_, &surface_))
     return Fail("DrvStartPage failed on page " + std::to_string(first));
@@ -805,11 +803,14 @@ bool JobRun::DrawDocumentSide(const SheetSide& side, const std::vector<HeldPage>
 }
 
 void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts* facts) {
-  facts->pageNumber = page_ + 1;
-  facts->pageCount = job_.PagesToPrint();
-  facts->pageWidth = surface_.sizlBitmap.cx;
-  facts->pageHeight = surface_.sizlBitmap.cy;
-  facts->orientation = static_cast<uint16_t>(devmode_.dmOrientation);
+  // One page a side, in the document's order; its count is the document's %%Pages:.
+  const DWORD count = job_.PagesToPrint();
+  SheetSide side;
+  side.side = page_ + 1;
+  side.pages = {page_ + 1};
+  *facts = SideRequestFacts(side, count, surface_.sizlBitmap.cx, surface_.sizlBitmap.cy,
+                            static_cast<uint16_t>(devmode_.dmOrientation),
+                            count != 0 && page_ + 1 == count);
   pageMedia_.clear();
   sheetSetup_.clear();
   if (place.ownSheet) {
@@ -834,8 +835,13 @@ void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts
 void JobRun::RequestDocumentWatermark(const WatermarkPageFacts& facts) {
   auto request = BuildWatermarkRequest(facts);
   where_ = "DrvEscape";
-  CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
-           static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+  const ULONG answer =
+      CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
+               static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+  if (settings_.listener)
+    settings_.listener->OnNote("escape 3883, the print processor's page request (" +
+                                   DescribeRequest(facts) + ") answered " + std::to_string(answer),
+                               nullptr, 0);
 }
 
 // The text is drawn where the core's own pages draw it, captured by the plug-in, not shown.
