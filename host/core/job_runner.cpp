@@ -248,8 +248,8 @@ class JobRun final : public CoreJob {
   bool DrawDocumentPages();
   // The sheet of the document page that begins, and the watermark request's size for it.
   void PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts* facts);
-  // The application's side of the job's watermark on a document page: its request before the
-  // page starts, then its text after escape 3884.
+  // A document page's request (escape 3883) before it starts, on an EMF job; on a watermarked
+  // job its watermark text after escape 3884.
   void RequestDocumentWatermark(const WatermarkPageFacts& facts);
   bool DrawDocumentWatermark();
   // Writes a document's bytes as the core's own part.
@@ -708,7 +708,8 @@ bool JobRun::DrawDocumentPages() {
   while (!failed_ && document->NextPage()) {
     WatermarkPageFacts facts;
     PrepareDocumentSheet(document->placement(), &facts);
-    if (watermarkText_) RequestDocumentWatermark(facts);
+    // An EMF job's pages each get the request, watermark or not (frames, the last page).
+    if (job_.emf) RequestDocumentWatermark(facts);
     where_ = "DrvStartPage";
     if (!CallHook(startPage_, &surface_))
       return Fail("DrvStartPage failed on page " + std::to_string(page_ + 1));
@@ -728,11 +729,14 @@ bool JobRun::DrawDocumentPages() {
 }
 
 void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts* facts) {
-  facts->pageNumber = page_ + 1;
-  facts->pageCount = job_.PagesToPrint();
-  facts->pageWidth = surface_.sizlBitmap.cx;
-  facts->pageHeight = surface_.sizlBitmap.cy;
-  facts->orientation = static_cast<uint16_t>(devmode_.dmOrientation);
+  // One page a side, in the document's order; its count is the document's %%Pages:.
+  const DWORD count = job_.PagesToPrint();
+  SheetSide side;
+  side.side = page_ + 1;
+  side.pages = {page_ + 1};
+  *facts = SideRequestFacts(side, count, surface_.sizlBitmap.cx, surface_.sizlBitmap.cy,
+                            static_cast<uint16_t>(devmode_.dmOrientation),
+                            count != 0 && page_ + 1 == count);
   pageMedia_.clear();
   sheetSetup_.clear();
   if (place.ownSheet) {
@@ -757,8 +761,13 @@ void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts
 void JobRun::RequestDocumentWatermark(const WatermarkPageFacts& facts) {
   auto request = BuildWatermarkRequest(facts);
   where_ = "DrvEscape";
-  CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
-           static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+  const ULONG answer =
+      CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
+               static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+  if (settings_.listener)
+    settings_.listener->OnNote("escape 3883, the print processor's page request (" +
+                                   DescribeRequest(facts) + ") answered " + std::to_string(answer),
+                               nullptr, 0);
 }
 
 // The text is drawn where the core's own pages draw it, captured by the plug-in, not shown.

@@ -331,3 +331,52 @@ TEST(DocumentMedia, DocumentPagesCarryTheJobsWatermark) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string PrintedStream(const std::string& name, const std::string& doc,
+                          const std::string& jobJson, CommandRun* run) {
+  const std::string docFile = WriteFile(name + ".ps", doc);
+  const std::string jobFile = WriteFile(name + ".json", jobJson);
+  const std::string out = TempPath(name + ".prn");
+  *run = Kvrend("print --job " + jobFile + " --document " + docFile + " -o " + out);
+  std::ifstream in(out, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A document job is EMF unless it says RAW, so every page gets the per-page request without a
+// watermark too, and N-up frames and the last-page flag follow it; a job that says RAW keeps RAW
+// and gets no frames.
+TEST(DocumentMedia, DocumentJobsAreEmfSoFramesFollowThePerPageRequest) {
+  const std::string nup = R"("private": {"pagesPerSheetIndex": 2, "nupPageBorders": 1},
+      "features": {"PagesPerSheet": "2"})";
+  CommandRun run;
+  const std::string emf = PrintedStream("frames", kMixed, "{" + nup + "}", &run);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(Count(emf, "/framenup T d"), 5u);
+  EXPECT_EQ(Count(emf, "VXDrawWaterMark"), 0u);
+  const std::string raw =
+      PrintedStream("frames_raw", kMixed, R"({"datatype": "RAW", )" + nup + "}", &run);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(Count(raw, "/framenup T d"), 0u);
+  // The last page of the document's %%Pages: is the job's last page.
+  const std::string last =
+      PrintedStream("last", kMixed, R"({"features": {"VXSpeedMech": "On"}})", &run);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(Count(last, "/VXLastPage false def"), 4u);
+  EXPECT_EQ(Count(last, "/VXLastPage true def"), 1u);
+  EXPECT_LT(last.find("%%Page: 5 5"), last.find("/VXLastPage true def"));
+  // On N-up the pages keep the job's sheet: no page has a sheet of its own.
+  EXPECT_EQ(Count(emf, "% Page media:"), 0u);
+  EXPECT_EQ(Count(PrintedStream("media", kMixed, "{}", &run), "% Page media:"), 4u);
+}
+
+}  // namespace
