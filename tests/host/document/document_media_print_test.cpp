@@ -127,6 +127,23 @@ TEST(DocumentMedia, EachSheetIsItsPagesMediaWithTheDefaultJob) {
   EXPECT_EQ(p.said.find("warning"), std::string::npos) << p.said;
 }
 
+// After a page on a sheet of its own, a page that asks for nothing is back on the job's paper.
+TEST(DocumentMedia, APageAfterOneOfItsOwnMediaTakesTheJobsPaperAgain) {
+  const std::string doc =
+      "%!PS-Adobe-3.0\n%%Pages: 2\n%%DocumentMedia: A3 842 1191 0 () ()\n"
+      "%%EndComments\n" +
+      kProlog + "%%Page: 1 1\n%%PageMedia: A3\n(Page 1) 842 1191 pg showpage\n" +
+      "%%Page: 2 2\n(Page 2) 595 842 pg showpage\n%%Trailer\n%%EOF\n";
+  const Printed p = Print("back", doc, R"({"devmode": {"dmPaperSize": 9}})");
+  ASSERT_EQ(p.status, 0) << p.said;
+  ASSERT_EQ(p.sheets.size(), 2u) << p.said;
+  EXPECT_NEAR(p.sheets[0].height, Pixels(1191), 1);
+  EXPECT_NEAR(p.sheets[1].width, Pixels(595.28), 1);
+  EXPECT_NEAR(p.sheets[1].height, Pixels(841.89), 1);
+  ExpectWholeAndCentred(p.sheets[0], "sheet 1");
+  ExpectWholeAndCentred(p.sheets[1], "sheet 2");
+}
+
 // Fit-to-paper, from the command or from the job: every page on A4, turned to its own
 // orientation, scaled whole into it (A3 down, A5 up).
 TEST(DocumentMedia, FitToPaperScalesEveryPageWholeIntoTheJobsPaper) {
