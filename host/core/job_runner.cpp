@@ -509,6 +509,9 @@ bool JobRun::DrawSide(const SheetSide& side, bool lastSide) {
   const JobPage* drawn = &described;
   BRUSHOBJ colour{0, nullptr, 0};
   BRUSHOBJ white{0xFFFFFF, nullptr, 0};
+  // The watermark's text is drawn in its font style: an italic one is a slanted font.
+  FONTOBJ watermarkFont{};
+  watermarkFont.flFontType = facts_.italicWatermark ? FO_SIM_ITALIC : 0;
   auto text = [&](const std::u16string& s, bool decorated = true) {
     STROBJ str{};
     str.cGlyphs = static_cast<ULONG>(s.size());
@@ -520,8 +523,9 @@ bool JobRun::DrawSide(const SheetSide& side, bool lastSide) {
     colour.iSolidColor = drawn->textColor.value_or(0);
     where_ = "DrvTextOut";
     const bool ok = CallHook(
-        textOut_, &surface_, &str, static_cast<FONTOBJ*>(nullptr), static_cast<CLIPOBJ*>(nullptr),
-        static_cast<RECTL*>(nullptr), opaque ? &str.rclBkGround : static_cast<RECTL*>(nullptr),
+        textOut_, &surface_, &str, decorated ? static_cast<FONTOBJ*>(nullptr) : &watermarkFont,
+        static_cast<CLIPOBJ*>(nullptr), static_cast<RECTL*>(nullptr),
+        opaque ? &str.rclBkGround : static_cast<RECTL*>(nullptr),
         decorated && drawn->textColor ? &colour : static_cast<BRUSHOBJ*>(nullptr),
         opaque ? &white : static_cast<BRUSHOBJ*>(nullptr), &org, MIX{0x0D0D});
     y += lineStep;
