@@ -124,16 +124,22 @@ void Machine::RemoveFileRoot() {
   DropFileRoot();
 }
 
-void Machine::DropFileRoot() const {
+bool Machine::RemoveFileRoot(std::string* error) {
+  return DropFileRoot(error);
+}
+
+bool Machine::DropFileRoot(std::string* error) const {
   auto guard = lock();
-  if (fileRootFd_ < 0) return;
+  if (fileRootFd_ < 0) return true;
   signalRootLength_.store(0, std::memory_order_release);
   close(fileRootFd_);
   fileRootFd_ = -1;
   // The folder is ours alone (mode 0700), and remove_all removes links without following them.
   std::error_code ec;
   std::filesystem::remove_all(fileRoot_, ec);
+  if (ec && error) *error = "cannot remove the folder " + fileRoot_ + ": " + ec.message();
   fileRoot_.clear();
+  return !ec;
 }
 
 void Machine::RemoveFileRootOnSignal() {
