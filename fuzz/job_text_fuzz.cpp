@@ -17,6 +17,7 @@
 #include "fuzz/job_bench.h"
 #include "jobstream/job_parameters.h"
 #include "jobstream/manual_duplex_dialog.h"
+#include "jobstream/pjl_line.h"
 #include "jobstream/pjl_text.h"
 #include "jobstream/stored_job_names.h"
 
@@ -67,7 +68,7 @@ bool ValidUtf8(std::string_view s) {
 // What goes between the quotes of a PJL command: no quote, no control byte.
 bool QuotableUtf8(std::string_view s) {
   for (char c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == '"') return false;
+    if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == 0x7F) return false;
   return ValidUtf8(s);
 }
 
@@ -110,10 +111,17 @@ void CheckCleaning(std::u16string_view text, size_t maxBytes) {
     std::copy_n(text.begin(), std::min(text.size(), capacity), buffer.begin());
     kv::SanitizePjlText(buffer.data(), capacity, encoding);
     Check(AllAllowed(FieldText(buffer.data(), capacity), encoding));
-
-    const std::string value = kv::SafePjlValue(text, encoding, maxBytes);
-    Check(value.size() <= maxBytes);
-    Check(QuotableUtf8(value));
+  }
+  const std::string value = kv::PjlQuotedUtf8(text, maxBytes);
+  Check(value.size() <= maxBytes);
+  Check(QuotableUtf8(value));
+  // A command of the value in a buffer too small for it keeps its quotes and line end.
+  std::vector<char> storage(1 + maxBytes % 64);
+  kv::BoundedText out(storage.data(), storage.size());
+  if (kv::PjlLines().Text("@PJL A=\"").Value(value).Text("\"\n").AppendTo(out)) {
+    const std::string_view line = out.View();
+    Check(line.starts_with("@PJL A=\"") && line.ends_with("\"\n"));
+    Check(QuotableUtf8(line.substr(8, line.size() - 10)));
   }
 }
 
@@ -123,7 +131,9 @@ void CheckNames(std::u16string_view document, std::u16string_view encoding, size
   Check(job.size() <= kv::kStoredNameChars);
   Check(document.find(job) != std::u16string_view::npos);
 
-  const std::string utf8 = kv::SafePjlValue(document, encoding, kv::kStoredNameChars);
+  std::u16string sanitised(document);
+  kv::SanitizePjlText(sanitised, encoding);
+  const std::string utf8 = kv::PjlQuotedUtf8(sanitised, kv::kStoredNameChars);
   const std::string numbered = kv::AppendJobNumber(utf8, number);
   const std::string digits = std::to_string(number).substr(0, 4);
   Check(numbered.size() <= kv::kStoredNameChars);

@@ -5,6 +5,7 @@
 // interrupted command never leaves a cut file nor destroys the previous one. A link is followed
 // to its target, which is replaced the same way in the target's folder. A device, FIFO or socket
 // is written in place, never replaced. "-" (and /dev/stdout, /dev/fd/N) is the descriptor itself.
+// Each host system opens its files in its own way (system/posix/, system/win32/output_file.cpp).
 #pragma once
 
 #include <sys/types.h>

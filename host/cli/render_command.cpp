@@ -1,6 +1,5 @@
 // kvrend render: runs a job (or takes a spool file) and renders its PostScript to PNG pages with
 // Ghostscript, or shows its PJL header as text.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +19,7 @@
 #include "host/describe/job_description.h"
 #include "host/describe/machine_description.h"
 #include "host/document/document_job.h"
+#include "host/system/host_system.h"
 #include "platform/interrupts.h"
 
 namespace host {
@@ -38,16 +38,13 @@ void Error(const std::string& message) {
 class TempFile {
  public:
   explicit TempFile(const char* suffix) {
-    const char* dir = std::getenv("TMPDIR");
-    path_ = std::string(dir && *dir ? dir : "/tmp") + "/kvrend-render-XXXXXX" + suffix;
-    const int fd = mkstemps(path_.data(), static_cast<int>(std::strlen(suffix)));
-    if (fd < 0) {
-      reason_ = std::strerror(errno);
+    errno = 0;
+    if (!MakeTemporaryFile("render", suffix, &path_)) {
+      reason_ = errno ? std::strerror(errno) : "no temporary file could be made";
       path_.clear();
       return;
     }
     platform::RemoveIfInterrupted(path_);
-    close(fd);
   }
   ~TempFile() {
     if (path_.empty()) return;
@@ -94,6 +91,7 @@ struct RenderOptions {
   int dpi = 72, first = 0, last = 0;
   int deviceDpi = 0;  // the job's resolution, 0 until known
   bool pjl = false;
+  bool fitToPaper = false;
 };
 
 // The resolution a spool file's job was made for: PJL's RESOLUTION, else the PostScript's
@@ -132,6 +130,7 @@ bool RunJobTo(const RenderOptions& o, const std::string& spool, int* deviceDpi) 
     Error(error);
     return false;
   }
+  if (o.fitToPaper) job.fitToPaper = true;
   DocumentInput document;
   const auto warn = [](const std::string& w) {
     std::fprintf(stderr, "kvrend render: warning: %s\n", w.c_str());
@@ -340,6 +339,8 @@ int RunRender(const Args& args) {
       }
     } else if (a == "--pjl") {
       o.pjl = true;
+    } else if (a == "--fit-to-paper") {
+      o.fitToPaper = true;
     } else {
       Error("unknown argument '" + a + "' (see kvrend render --help)");
       return 2;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/per_job_record.h"
+#include "jobstream/pjl_line.h"
 #include "jobstream/pjl_text.h"
 #include "jobstream/spooler_job.h"
 #include "jobstream/stream_writers.h"
@@ -28,8 +29,9 @@ constexpr size_t kValueBytes = 255;
 constexpr size_t kHostNameChars = 259;
 constexpr size_t kJobRefChars = 64;
 
-std::string Safe(std::u16string_view text, std::u16string_view encoding) {
-  return SafePjlValue(text, encoding, kValueBytes);
+// A value as it goes between quotes: UTF-8, whatever the job's PJL encoding.
+std::string Safe(std::u16string_view text) {
+  return PjlQuotedUtf8(text, kValueBytes);
 }
 
 // Four decimal parts of 0 to 255, nothing else.
@@ -84,12 +86,11 @@ long long UnixSeconds() {
 std::optional<AccountingAttributes> Gather(InjectionContext& ctx, const SpoolerJob& job) {
   const auto& s = ctx.settings;
   const PerJobRecord& r = ctx.record;
-  const std::u16string_view encoding = PjlEncodingName(r.pjlEncoding);
   AccountingAttributes a;
 
   const std::u16string accountingUser = s.Text<"accountingUserName">();
   if (!accountingUser.empty()) {
-    a.user = Safe(accountingUser, encoding);
+    a.user = Safe(accountingUser);
   } else if (job.HasUserName()) {
     const std::u16string name(job.UserName());
     a.user = ResolvePjlUserName(&r, name.c_str(), ctx.pdevobj->hPrinter).value_or("");
@@ -99,7 +100,7 @@ std::optional<AccountingAttributes> Gather(InjectionContext& ctx, const SpoolerJ
   std::u16string_view machine = job.MachineName();
   if (!machine.empty() && machine.front() == u'\\')
     machine.remove_prefix(std::min<size_t>(2, machine.size()));
-  a.machine = Safe(machine, encoding);
+  a.machine = Safe(machine);
 
   std::u16string domain = s.Text<"accountingDomainName">();
   if (domain.empty()) {
@@ -108,32 +109,31 @@ std::optional<AccountingAttributes> Gather(InjectionContext& ctx, const SpoolerJ
     else
       return std::nullopt;
   }
-  a.domain = Safe(AccountingDomain(domain), encoding);
+  a.domain = Safe(AccountingDomain(domain));
 
   a.time = LocalDigits(job.Submitted());
   if (a.time->empty()) return std::nullopt;
   a.guid = NewGuidText();
   if (!a.guid) return std::nullopt;
-  a.appDescription = Safe(s.Text<"appDescription">(), encoding);
+  a.appDescription = Safe(s.Text<"appDescription">());
   const std::u16string appName = s.Text<"appName">();
   if (const size_t slash = appName.rfind(u'\\'); slash != std::u16string::npos)
-    a.appFile = Safe(std::u16string_view(appName).substr(slash + 1), encoding);
+    a.appFile = Safe(std::u16string_view(appName).substr(slash + 1));
 
   const auto tab = ReadFeature(ctx.pdevobj, u"VXAccountingTabDisplay");
   if (!tab || tab->empty())
     a.account = a.user;
   else if (*tab == u"VXAccountID")
-    a.account = Safe(s.Text<"uiText1">(), encoding);
+    a.account = Safe(s.Text<"uiText1">());
   return a;
 }
 
-void AttributeLine(BoundedText& out, int number, const std::string& value) {
-  AppendWholeLine(out,
-                  "@PJL SET JOBATTR=\"JobAcct" + std::to_string(number) + "=" + value + "\"\n");
+void AttributeLine(PjlLines& out, int number, const std::string& value) {
+  out.Text("@PJL SET JOBATTR=\"JobAcct" + std::to_string(number) + "=").Value(value).Text("\"\n");
 }
 
-void TimestampLine(BoundedText& out, const std::string& value) {
-  AppendWholeLine(out, "@PJL SET TIMESTAMP=\"" + value + "\"\n");
+void TimestampLine(PjlLines& out, const std::string& value) {
+  out.Text("@PJL SET TIMESTAMP=\"").Value(value).Text("\"\n");
 }
 
 }  // namespace
@@ -173,7 +173,7 @@ void WriteJobAccountingLines(InjectionContext& ctx) {
     r.deviceJobRef[guid.size()] = 0;
   }
 
-  Fragment out;
+  PjlLines out;
   const uint32_t mode = r.jobAccountingMode;
   auto firstFive = [&] {
     AttributeLine(out, 1, a.user);
@@ -202,7 +202,9 @@ void WriteJobAccountingLines(InjectionContext& ctx) {
     }
   }
   WriteNotificationRecord(ctx.pdevobj->hPrinter, r.jobId, a);
-  ctx.routes.JobData(out);
+  Fragment lines;
+  out.AppendTo(lines);
+  ctx.routes.JobData(lines);
 }
 
 }  // namespace kv

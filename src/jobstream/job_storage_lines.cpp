@@ -8,6 +8,7 @@
 #include "jobstream/injection_context.h"
 #include "jobstream/job_counter.h"
 #include "jobstream/job_storage_fragments.h"
+#include "jobstream/pjl_line.h"
 #include "jobstream/pjl_text.h"
 #include "jobstream/stored_job_names.h"
 #include "jobstream/stream_writers.h"
@@ -58,25 +59,25 @@ bool Applies(const fr::StorageLine& line, const StorageFacts& f) {
   return false;
 }
 
-void AppendLine(BoundedText& out, const fr::StorageLine& line, const StorageFacts& f) {
-  out.Append(line.text);
+void AppendLine(PjlLines& out, const fr::StorageLine& line, const StorageFacts& f) {
+  out.Text(line.text);
   switch (line.arg) {
     case fr::A::None:
       break;
     case fr::A::User:
-      out.Append("\"").Append(f.user).Append("\"");
+      out.Text("\"").Value(f.user).Text("\"");
       break;
     case fr::A::Job:
-      out.Append("\"").Append(f.job).Append("\"");
+      out.Text("\"").Value(f.job).Text("\"");
       break;
     case fr::A::PinQuoted:
-      out.Append("\"").Append(f.pinText).Append("\"");
+      out.Text("\"").Value(f.pinText).Text("\"");
       break;
     case fr::A::PinBare:
-      out.Append(f.pinText);
+      out.Value(f.pinText);
       break;
   }
-  out.Append("\n");
+  out.Text("\n");
 }
 
 // Advances the user's counter for the next job, where the platform leaves numbering to us.
@@ -112,10 +113,9 @@ void WriteJobStorageLines(InjectionContext& ctx) {
   std::snprintf(pin, sizeof pin, "%04d", static_cast<int>(s.Get<"jobPin">()));
   f.pinText.assign(pin, std::min(std::strlen(pin), kPinChars));
 
-  // Names go inside quotation marks: whatever could end the quote is replaced first, typed
-  // names included.
-  const std::u16string_view encoding = PjlEncodingName(ctx.record.pjlEncoding);
-  f.user = SafePjlValue(s.Text<"jobUserName">(), encoding, kNameBytes);
+  // The names in UTF-8 as they stand (the prepared job name was made fit for the printer's
+  // character set at document start); only what could end a quote is replaced.
+  f.user = PjlQuotedUtf8(s.Text<"jobUserName">(), kNameBytes);
   const bool customName = s.Get<"jobNameIsCustom">() != 0;
   std::u16string job;
   if (customName) {
@@ -126,18 +126,20 @@ void WriteJobStorageLines(InjectionContext& ctx) {
                              platform::BoundedLength(prepared, std::size(ctx.record.pjlJobName)),
                              kStoredNameChars));
   }
-  f.job = SafePjlValue(job, encoding, kNameBytes);
+  f.job = PjlQuotedUtf8(job, kNameBytes);
 
   AdvanceCounterAtPrintTime(ctx);
   const bool deviceNumbers = s.Get<"deviceDuplicateNames">() != 0;
   if (f.mode && s.Get<"autoJobNumbering">() == 1 && !deviceNumbers && !f.mfd && !customName)
     f.job = AppendJobNumber(f.job, s.Get<"jobNumber">());
 
-  Fragment block;
+  PjlLines lines;
   for (const auto& line : fr::kStorageLines)
-    if (Applies(line, f)) AppendLine(block, line, f);
+    if (Applies(line, f)) AppendLine(lines, line, f);
   if (deviceNumbers && s.Get<"duplicateJobHandling">() == 1 && !f.mfd && f.mode != 0)
-    block.Append(s.Get<"duplicateJobAppend">() == 1 ? fr::kDuplicateAppend : fr::kDuplicateReplace);
+    lines.Text(s.Get<"duplicateJobAppend">() == 1 ? fr::kDuplicateAppend : fr::kDuplicateReplace);
+  Fragment block;
+  lines.AppendTo(block);
   ctx.routes.JobData(block);
   // A device that does not resolve duplicate names gets the block twice.
   if (!deviceNumbers) ctx.routes.JobData(block);

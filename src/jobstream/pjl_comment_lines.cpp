@@ -6,6 +6,7 @@
 #include "frame/per_job_record.h"
 #include "jobstream/driver_installation.h"
 #include "jobstream/pjl_fragments.h"
+#include "jobstream/pjl_line.h"
 #include "jobstream/pjl_text.h"
 #include "jobstream/spooler_job.h"
 #include "jobstream/stream_writers.h"
@@ -36,12 +37,6 @@ std::optional<std::u16string> ProductName() {
   return name;
 }
 
-// Printer and product names go between quotes in the system's code page.
-std::string QuotedAnsi(std::u16string text, std::u16string_view encoding) {
-  SanitizePjlText(text, encoding);
-  return platform::FromUtf16(text, platform::AnsiEncoding().c_str());
-}
-
 struct DriverVersions {
   std::string plugin;
   std::string core;
@@ -65,12 +60,6 @@ std::optional<DriverVersions> ReadDriverVersions(HANDLE printer) {
   const auto core = FileVersionText(driver->driverPath);
   if (!core) return std::nullopt;
   return DriverVersions{*plugin, *core};
-}
-
-// A formatted line, or nothing when it would not fit a fragment.
-std::string Line(const char* text, int length) {
-  if (length < 0 || static_cast<size_t>(length) >= kFragmentBytes) return {};
-  return std::string(text, static_cast<size_t>(length));
 }
 
 }  // namespace
@@ -98,22 +87,24 @@ void WritePjlCommentLines(InjectionContext& ctx) {
   SYSTEMTIME local{};
   if (!SystemTimeToTzSpecificLocalTime(nullptr, &submitted, &local)) return;
 
-  char buffer[kFragmentBytes];
-  int n = std::snprintf(
-      buffer, sizeof buffer, "@PJL COMMENT \"%s (%s); %s %d.%d.%d.%d; PScript %s\"\n",
-      QuotedAnsi(std::u16string(job.PrinterName()), encoding).c_str(), versions->plugin.c_str(),
-      QuotedAnsi(*product, encoding).c_str(), static_cast<int>(version.dwMajorVersion),
-      static_cast<int>(version.dwMinorVersion), static_cast<int>(version.dwBuildNumber),
-      static_cast<int>(version.wProductType), versions->core.c_str());
-  const std::string first = Line(buffer, n);
-  n = std::snprintf(buffer, sizeof buffer,
-                    "@PJL COMMENT \"Username: %s; App Filename: %s; %d-%d-%d\"\n", user->c_str(),
-                    documentUtf8.c_str(), local.wMonth, local.wDay, local.wYear);
-  const std::string second = Line(buffer, n);
-  Fragment lines;
-  if (first.empty() || !AppendWholeLine(lines, first)) return;
-  if (!second.empty()) AppendWholeLine(lines, second);
-  ctx.routes.Command(lines);
+  // Printer and product names in the system's code page, the user and document in UTF-8.
+  const std::string ansi = platform::AnsiEncoding();
+  PjlLines lines;
+  lines.Text("@PJL COMMENT \"")
+      .Value(job.PrinterName(), ansi)
+      .Text(" (" + versions->plugin + "); ")
+      .Value(*product, ansi)
+      .Text(" " + std::to_string(version.dwMajorVersion) + "." +
+            std::to_string(version.dwMinorVersion) + "." + std::to_string(version.dwBuildNumber) +
+            "." + std::to_string(version.wProductType) + "; PScript " + versions->core + "\"\n")
+      .Text("@PJL COMMENT \"Username: ")
+      .Value(*user)
+      .Text("; App Filename: ")
+      .Value(documentUtf8)
+      .Text("; " + std::to_string(local.wMonth) + "-" + std::to_string(local.wDay) + "-" +
+            std::to_string(local.wYear) + "\"\n");
+  Fragment out;
+  if (lines.AppendTo(out)) ctx.routes.Command(out);
 }
 
 void WritePjlBornOnDate(InjectionContext& ctx) {

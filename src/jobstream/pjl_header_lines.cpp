@@ -5,6 +5,7 @@
 #include "frame/per_job_record.h"
 #include "jobstream/dispatcher_fragments.h"
 #include "jobstream/pjl_fragments.h"
+#include "jobstream/pjl_line.h"
 #include "jobstream/pjl_text.h"
 #include "jobstream/stream_writers.h"
 #include "platform/text_codec.h"
@@ -38,7 +39,8 @@ void WritePjlJobNameLine(InjectionContext& ctx) {
   const std::string name = platform::Utf8(
       std::u16string_view(r.documentName, platform::BoundedLength(r.documentName, 255)));
   Fragment line;
-  if (AppendWholeLine(line, std::string(pjl::kJobName) + name + "\"\n")) ctx.routes.JobData(line);
+  if (PjlLines().Text(pjl::kJobName).Value(name).Text("\"\n").AppendTo(line))
+    ctx.routes.JobData(line);
 }
 
 void WritePjlStringCodeSet(InjectionContext& ctx) {

@@ -130,16 +130,4 @@ std::string_view Utf8Prefix(std::string_view utf8, size_t maxBytes) {
   return utf8.substr(0, n);
 }
 
-std::string SafePjlValue(std::u16string_view text, std::u16string_view encoding, size_t maxBytes) {
-  std::u16string copy(text);
-  SanitizePjlText(copy, encoding);
-  return std::string(Utf8Prefix(platform::Utf8(copy), maxBytes));
-}
-
-bool AppendWholeLine(BoundedText& out, std::string_view line) {
-  if (out.size() + line.size() + 1 > out.capacity()) return false;
-  out.Append(line);
-  return true;
-}
-
 }  // namespace kv

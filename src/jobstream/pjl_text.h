@@ -1,6 +1,7 @@
-// Making outside text safe to place between the quotation marks of a PJL command: the
-// characters an encoding cannot carry, quotation marks and control bytes become "~", and
-// UTF-8 forms are cut only where a character ends.
+// The PJL encoding filter: the characters a job's PJL encoding cannot carry, quotation marks
+// and control bytes become "~". Applied only to the names that must fit the printer's
+// character set (user names, the document name of the job name line); every other quoted
+// value follows pjl_line.h. UTF-8 forms are cut only where a character ends.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "jobstream/bounded_text.h"
 #include "platform/win_types.h"
 
 namespace kv {
@@ -34,12 +34,5 @@ std::optional<std::string> ResolvePjlUserName(const PerJobRecord* record, const 
 
 // The longest start of utf8 of at most maxBytes bytes that ends on a character boundary.
 std::string_view Utf8Prefix(std::string_view utf8, size_t maxBytes);
-
-// UTF-8 of the sanitised text, cut to maxBytes on a character boundary.
-std::string SafePjlValue(std::u16string_view text, std::u16string_view encoding, size_t maxBytes);
-
-// Appends a whole line, or nothing when it does not fit: a PJL line without its closing quote
-// and line end would join the next command.
-bool AppendWholeLine(BoundedText& out, std::string_view line);
 
 }  // namespace kv

@@ -6,7 +6,7 @@
 #include "frame/per_job_record.h"
 #include "jobstream/driver_installation.h"
 #include "jobstream/pjl_fragments.h"
-#include "jobstream/pjl_text.h"
+#include "jobstream/pjl_line.h"
 #include "jobstream/spooler_job.h"
 #include "jobstream/stream_writers.h"
 #include "jobstream/usage_hash.h"
@@ -103,10 +103,6 @@ void WritePjlUsageLine(InjectionContext& ctx, std::u16string_view option) {
       kind = second.empty() ? kind.substr(0, split) : second;
     }
   }
-  // The line is not quoted, but a line end in the option must not start a command of its own.
-  for (auto& c : kind)
-    if (c < 0x20 || c == 0x7F) c = u'~';
-
   std::string sender;
   if (userVariant) {
     sender = HashOf(ctx.settings.Text<"jobUserName">());
@@ -119,12 +115,14 @@ void WritePjlUsageLine(InjectionContext& ctx, std::u16string_view option) {
   for (auto& c : app) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::string appHash = Hex(UsageHash(app, app.size()));
 
-  const std::string line = std::string(pjl::kUsage) + platform::Utf8(kind) + "," + sender + "," +
-                           appHash + "," + Hex(Flags(ctx)) + "," + PlatformField() + "," +
-                           PortField(ctx.portKind) + "," + InstallField(ctx.pdevobj->hPrinter) +
-                           "\r\n";
+  // The kind is the line's only text: cut, rather than the line dropped, when it is too long.
+  PjlLines line;
+  line.Text(pjl::kUsage)
+      .Value(platform::Utf8(kind))
+      .Text("," + sender + "," + appHash + "," + Hex(Flags(ctx)) + "," + PlatformField() + "," +
+            PortField(ctx.portKind) + "," + InstallField(ctx.pdevobj->hPrinter) + "\r\n");
   TextBuffer<kUsageBytes> out;
-  if (AppendWholeLine(out, line)) ctx.routes.Spool(out);
+  if (line.AppendTo(out)) ctx.routes.Spool(out);
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 
 #include "frame/per_job_record.h"
 #include "jobstream/pjl_fragments.h"
+#include "jobstream/pjl_line.h"
 #include "jobstream/pjl_text.h"
 #include "jobstream/spooler_job.h"
 #include "jobstream/stream_writers.h"
@@ -17,7 +18,6 @@ void WritePjlUserAndJobName(InjectionContext& ctx) {
   const uint32_t retention = s.Get<"jobRetentionInstalled">();
   const uint32_t mode = s.Get<"jobStorageMode">();
   if (!(retention == 0 || (retention == 1 && mode == 0))) return;
-  const std::u16string_view encoding = PjlEncodingName(r.pjlEncoding);
 
   HANDLE printer = ctx.pdevobj->hPrinter;
   SpoolerJob job;
@@ -26,21 +26,20 @@ void WritePjlUserAndJobName(InjectionContext& ctx) {
     const std::u16string name(job.UserName());
     user = ResolvePjlUserName(&r, name.c_str(), printer);
   }
-  if (!user) {
-    user =
-        SafePjlValue(std::u16string_view(r.pjlUserName, platform::BoundedLength(r.pjlUserName, 16)),
-                     encoding, kFragmentBytes);
-  }
-  Fragment lines;
-  if (!AppendWholeLine(lines, std::string(pjl::kUserName) + *user + "\"\n")) return;
+  if (!user)
+    user = platform::Utf8(
+        std::u16string_view(r.pjlUserName, platform::BoundedLength(r.pjlUserName, 16)));
+  PjlLines lines;
+  lines.Text(pjl::kUserName).Value(*user).Text("\"\n");
   if (s.Get<"jobStorageEnabled">() == 0 || mode == 0) {
-    // The document name is made safe here too: without accounting nothing else has.
-    const std::string document = SafePjlValue(
-        std::u16string_view(r.documentName, platform::BoundedLength(r.documentName, 255)), encoding,
-        kFragmentBytes);
-    AppendWholeLine(lines, std::string(pjl::kJobNameSet) + document + "\"\n");
+    // The name as the job name line left it, in UTF-8.
+    lines.Text(pjl::kJobNameSet)
+        .Value(platform::Utf8(
+            std::u16string_view(r.documentName, platform::BoundedLength(r.documentName, 255))))
+        .Text("\"\n");
   }
-  ctx.routes.JobData(lines);
+  Fragment out;
+  if (lines.AppendTo(out)) ctx.routes.JobData(out);
 }
 
 }  // namespace kv

@@ -93,9 +93,10 @@ void PrepareStoredJobNames(PDEVOBJ pdevobj, PerJobRecord& record, const devmode:
   if (!pdevobj || !pdevobj->hPrinter || record.jobId == 0 || !settings.bytes()) return;
   const std::u16string_view encoding = PjlEncodingName(record.pjlEncoding);
 
-  // User names typed by the user go between quotes as well, so they are always made safe.
+  // A typed job name keeps its user name as typed; the quoted lines replace only what could end
+  // a quote.
   std::u16string user = settings.Text<"jobUserName">().substr(0, kStoredNameChars);
-  SanitizePjlText(user, encoding);
+  if (settings.Get<"jobNameIsCustom">() == 0) SanitizePjlText(user, encoding);
   if (user.empty()) user = kUntitled;
   StoreName(record.pjlUserName, user);
 

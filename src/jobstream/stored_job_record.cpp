@@ -84,10 +84,8 @@ ULONG FillStoredJobRecord(PDEVOBJ pdevobj, PerJobRecord& r, const BYTE* in, ULON
       PutU32(out, stored_job::kCustomNameFlag, s.Get<"jobNameIsCustom">());
       PutU32(out, stored_job::kCustomUserFlag, s.Get<"jobUserNameIsCustom">());
       PutName(out, stored_job::kUserName, s.Text<"jobUserName">());
-      // The job-event module quotes the name into PJL, so it gets the same care as the user.
-      std::u16string job = s.Text<"jobName">();
-      SanitizePjlText(job, encoding);
-      PutName(out, stored_job::kJobName, job);
+      // The job name as typed: the record is data for the job-event module, not PJL.
+      PutName(out, stored_job::kJobName, s.Text<"jobName">());
       PutU32(out, stored_job::kEncoding, r.pjlEncoding);
       if (s.Get<"deviceDuplicateNames">() != 0) {
         PutU32(out, stored_job::kDeviceDuplicateFlag, 1);

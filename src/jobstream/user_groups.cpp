@@ -8,7 +8,7 @@
 #include "decoration/app_flags.h"
 #include "diagnostics/allocator.h"
 #include "frame/per_job_record.h"
-#include "jobstream/pjl_text.h"
+#include "jobstream/pjl_line.h"
 #include "jobstream/spooler_job.h"
 #include "jobstream/stream_writers.h"
 #include "platform/directory_service.h"
@@ -163,12 +163,10 @@ void WriteUserGroupLines(InjectionContext& ctx) {
   const HRESULT init = COMInitSingleton::Instance().InitializeThread();
   if (FAILED(init) && init != RPC_E_CHANGED_MODE) return;
   const std::vector<std::u16string> groups = CollectGroups(ctx);
-  const std::u16string_view encoding = PjlEncodingName(ctx.record.pjlEncoding);
   std::string out;
   for (size_t i = 0; i < groups.size(); ++i) {
     if (groups[i].size() >= kMaxGroupChars) continue;  // its number stays unused
-    out += "@PJL SET GROUP" + std::to_string(i + 1) + "=\"" +
-           SafePjlValue(groups[i], encoding, 4 * kMaxGroupChars) + "\"\n";
+    out += "@PJL SET GROUP" + std::to_string(i + 1) + "=\"" + PjlQuotedUtf8(groups[i]) + "\"\n";
   }
   COMInitSingleton::Instance().ReleaseThread();
   if (!out.empty()) ctx.routes.JobData(out);

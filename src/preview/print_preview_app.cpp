@@ -139,8 +139,9 @@ void PrintPreviewApp::StartSession(std::u16string_view arguments) {
   if (!created) {
     PreviewLog::Write(kLogProcess, kSeverityError, kStartFunction, 186,
                       "CreateProcess failed with error %d: ", static_cast<int>(error));
+    // Only the flag says the start failed: the write end stays for EndSession to close, as
+    // the document end always calls it.
     started = false;
-    CloseOnce(writeEnd_);
     Throw(kStartFunction, 188, "CreateProcess failed");
   }
   started = true;

@@ -182,12 +182,14 @@ TEST_F(JobStorageLinesTest, NumberedNamesStayWithinSixteenBytes) {
   EXPECT_EQ(Block(), plain);
 }
 
-TEST_F(JobStorageLinesTest, NamesAreSanitisedAndCut) {
+// Names keep every character but those that could end a quote or the command.
+TEST_F(JobStorageLinesTest, NamesAreQuotedSafelyAndCut) {
   S().Set<"jobStorageMode">(1);
   S().Set<"jobNameIsCustom">(1);
   S().SetText<"jobUserName">(u"J\"D\nE");
-  S().SetText<"jobName">(u"\"\r\n");  // nothing left of it
-  EXPECT_EQ(Block(), "@PJL SET HOLD=PROOF\n@PJL SET USERNAME=\"J~D~E\"\n@PJL SET JOBNAME=\"\"\n");
+  S().SetText<"jobName">(u"\"\r\n");
+  EXPECT_EQ(Block(),
+            "@PJL SET HOLD=PROOF\n@PJL SET USERNAME=\"J~D~E\"\n@PJL SET JOBNAME=\"~~~\"\n");
 
   // 50 bytes at most, never half a character.
   S().SetText<"jobUserName">(std::u16string(49, u'A') + u"\u00c4");

@@ -99,15 +99,6 @@ TEST(PjlText, Utf8PrefixEndsOnACharacter) {
             "ab\xC3\xA9"
             "c");
   EXPECT_EQ(kv::Utf8Prefix(text, 0), "");
-  EXPECT_EQ(kv::SafePjlValue(u"\u00E9\u00E9\"", u"UTF8", 3), "\xC3\xA9");
-}
-
-TEST(PjlText, WholeLinesOnly) {
-  kv::TextBuffer<12> out;
-  EXPECT_TRUE(kv::AppendWholeLine(out, "@PJL A=1\n"));
-  EXPECT_FALSE(kv::AppendWholeLine(out, "@PJL B=2\n"));
-  EXPECT_TRUE(kv::AppendWholeLine(out, "@\n"));  // exactly fills the buffer with its terminator
-  EXPECT_EQ(out.View(), "@PJL A=1\n@\n");
 }
 
 class ResolvePjlUserNameTest : public OfficeQueueTest {

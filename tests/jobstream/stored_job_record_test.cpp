@@ -141,13 +141,20 @@ TEST_F(StoredJobRecordTest, FilledFromTheJobFieldByField) {
   EXPECT_EQ(Name(sj::kUserName), u"");
 }
 
-TEST_F(StoredJobRecordTest, NamesAreSanitisedAndAnEmptyUserIsUntitled) {
+// The user name is made fit for PJL; the job name is the first 16 characters as typed.
+TEST_F(StoredJobRecordTest, UserNameIsSanitisedJobNameKeptAndAnEmptyUserIsUntitled) {
   S().SetText<"jobUserName">(u"J\"DOE\x01");
-  S().SetText<"jobName">(u"Q\"1");
+  S().SetText<"jobName">(u"Quarterly \"Budget\" Report 2025");
   ASSERT_EQ(Fill(), 1u);
   EXPECT_EQ(Name(sj::kUserName), u"J~DOE~");
   EXPECT_EQ(S().Text<"jobUserName">(), u"J~DOE~");
-  EXPECT_EQ(Name(sj::kJobName), u"Q~1");
+  EXPECT_EQ(Name(sj::kJobName), u"Quarterly \"Budge");
+  // Byte for byte: 16 UTF-16LE units and the terminator.
+  std::vector<BYTE> expected;
+  for (char16_t c : std::u16string_view(u"Quarterly \"Budge"))
+    expected.insert(expected.end(), {static_cast<BYTE>(c & 0xFF), static_cast<BYTE>(c >> 8)});
+  expected.insert(expected.end(), {0, 0});
+  EXPECT_EQ(std::vector<BYTE>(out_.begin() + 34, out_.begin() + 68), expected);
 
   record_.jobStorageState = 0;
   S().SetText<"jobUserName">(u"");

@@ -59,6 +59,9 @@ TEST_F(PrintPreviewAppTest, WithoutTheRegistryKeyNothingIsLaunched) {
   }
   EXPECT_FALSE(app.started);
   EXPECT_TRUE(sim::machine().Processes().launches.empty());
+  // A failed start only clears the flag: the document end's EndSession closes the write end
+  // without a second exception.
+  EXPECT_NO_THROW(app.EndSession());
   EXPECT_EQ(OpenPipeEnds(), 0u);
 }
 

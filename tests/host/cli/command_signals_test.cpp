@@ -101,9 +101,9 @@ TEST_F(CommandSignalsTest, EveryEndingSignalAtARandomMomentLeavesNothing) {
 // takes it as the write's failure) and the command ends at once, saying why.
 TEST_F(CommandSignalsTest, AFileSizeLimitEndsTheJobWithNothingLeft) {
   const auto started = std::chrono::steady_clock::now();
-  const CommandRun run = Shell("cd " + dir_.string() + " && TMPDIR=" + Path("tmp") +
-                               " sh -c 'ulimit -f 256; exec " + kKvrend +
-                               " print --job long.json -o out.prn'");
+  const CommandRun run =
+      Shell("cd " + dir_.string() + " && TMPDIR=" + Path("tmp") + " sh -c 'ulimit -f 256; exec " +
+            kKvrend + " print --job long.json -o out.prn'");
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.out.find("cannot write out.prn: File too large"), std::string::npos) << run.out;
@@ -120,8 +120,8 @@ TEST_F(CommandSignalsTest, AnInterruptedRenderLeavesNoTemporaryFiles) {
   for (const char* phase : {"spooling", "drawing"}) {
     SCOPED_TRACE(phase);
     const bool drawing = std::string(phase) == "drawing";
-    const pid_t child = Start({"render", "--job", Path(drawing ? "pages.json" : "long.json"),
-                               "-r", "150", "-o", Path("pages")});
+    const pid_t child = Start({"render", "--job", Path(drawing ? "pages.json" : "long.json"), "-r",
+                               "150", "-o", Path("pages")});
     ASSERT_GT(child, 0);
     if (drawing) {
       EXPECT_TRUE(Grown(Path("pages/page-002.png"), 1));
@@ -130,8 +130,7 @@ TEST_F(CommandSignalsTest, AnInterruptedRenderLeavesNoTemporaryFiles) {
       bool seen = false;
       for (int i = 0; i < 6000 && !seen; ++i) {
         for (const auto& name : LeftInTmp())
-          if (name.rfind("kvrend-render-", 0) == 0 &&
-              Grown((dir_ / "tmp" / name).string(), 200000))
+          if (name.rfind("kvrend-render-", 0) == 0 && Grown((dir_ / "tmp" / name).string(), 200000))
             seen = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }

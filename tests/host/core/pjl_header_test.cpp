@@ -9,144 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "support/command_run.h"
-#include "support/test_paths.h"
+#include "support/pjl_print.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-const std::string kKvrend = BinPath("/kvrend");
-constexpr std::string_view kUel = "\x1B%-12345X";
-constexpr std::string_view kPsStart = "%!PS-Adobe-3.0";
-
-std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "kvpjl_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// The default machine with what the header's facts need: the platform's product name, the
-// core's file version, and a driver directory for the notification record.
-Json Machine() {
-  Json m = Json::parse(ReadFile(SourcePath("/examples/queue-default.json")));
-  m["registry"].push_back({{"hive", "HKEY_LOCAL_MACHINE"},
-                           {"key", "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"},
-                           {"name", "ProductName"},
-                           {"type", "REG_SZ"},
-                           {"data", "Windows 10 Pro"}});
-  m["resources"]["C:\\Windows\\System32\\spool\\drivers\\x64\\3\\PSCRIPT5.DLL"] = {
-      {"version",
-       {{"fileVersion", "10.0.19041.1"},
-        {"productVersion", "10.0.19041.1"},
-        {"translations", Json::array({"040904b0"})},
-        {"strings", {{"040904b0", {{"FileVersion", "10.0.19041.1"}}}}}}}};
-  return m;
-}
-
-Json Job() {
-  Json j = Json::parse(ReadFile(SourcePath("/examples/job-default.json")));
-  j["jobId"] = 17;
-  j["submitted"] = "2025-01-03T04:05:06Z";
-  j["machine"] = "\\\\PC042";
-  j["user"] = "jane";
-  j["private"] = {{"appExeName", "WINWORD.EXE"}};
-  j["features"] = Json::object();
-  return j;
-}
-
-struct Printed {
-  int status;
-  std::string messages;
-  std::string stream;
-  std::string header;  // up to "%!PS-Adobe-3.0"
-  Json machineAfter;
-};
-
-Printed Print(const Json& machine, const Json& job) {
-  static int n = 0;
-  const std::string tag = std::to_string(++n);
-  const std::string m = TempPath("machine" + tag + ".json"), j = TempPath("job" + tag + ".json");
-  const std::string out = TempPath("out" + tag + ".prn"), after = TempPath("after" + tag + ".json");
-  WriteFile(m, machine.dump());
-  WriteFile(j, job.dump());
-  const CommandRun run = Shell(kKvrend + " print --machine " + m + " --job " + j + " -o " + out +
-                               " --machine-out " + after);
-  Printed p{run.status, run.out, ReadFile(out), {}, {}};
-  p.header = p.stream.substr(0, p.stream.find(kPsStart));
-  const std::string described = ReadFile(after);
-  if (!described.empty()) p.machineAfter = Json::parse(described);
-  return p;
-}
-
-// A PJL reader of our own: the universal exit (when there is one), then commands that start with
-// "@PJL" and end with LF (CR LF for the usage line only), quoted values without a quotation mark
-// or control byte inside. Returns the commands without their line ends, or fails the test.
-std::vector<std::string> ReadPjl(std::string_view header, bool withExit) {
-  std::vector<std::string> lines;
-  if (withExit) {
-    EXPECT_EQ(header.substr(0, kUel.size()), kUel);
-    header.remove_prefix(std::min(header.size(), kUel.size()));
-  } else {
-    EXPECT_EQ(header.find('\x1B'), std::string_view::npos);
-  }
-  while (!header.empty()) {
-    const size_t lf = header.find('\n');
-    if (lf == std::string_view::npos) {
-      ADD_FAILURE() << "a command without its line end: " << header;
-      break;
-    }
-    std::string line(header.substr(0, lf));
-    header.remove_prefix(lf + 1);
-    const bool crlf = !line.empty() && line.back() == '\r';
-    if (crlf) line.pop_back();
-    EXPECT_EQ(line.rfind("@PJL", 0), 0u) << line;
-    EXPECT_EQ(crlf, line.rfind("@PJL USAGE", 0) == 0) << line;
-    for (char c : line) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
-    // Quoted values are whole: an even number of quotation marks, the last one at the end.
-    const size_t quotes = std::count(line.begin(), line.end(), '"');
-    EXPECT_EQ(quotes % 2, 0u) << line;
-    if (quotes) {
-      EXPECT_EQ(line.back(), '"') << line;
-    }
-    if (quotes > 2) {
-      EXPECT_EQ(line.rfind("@PJL COMMENT CANPJL", 0), 0u) << line;
-    }
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
-
-// `expected` appear in this order among `lines` (other lines may lie between them).
-void ExpectInOrder(const std::vector<std::string>& lines,
-                   const std::vector<std::string>& expected) {
-  size_t at = 0;
-  for (const auto& e : expected) {
-    while (at < lines.size() && lines[at] != e) ++at;
-    if (at == lines.size()) {
-      std::string all;
-      for (const auto& l : lines) all += "  " + l + "\n";
-      ADD_FAILURE() << "missing or out of order: " << e << "\nheader:\n" << all;
-      return;
-    }
-    ++at;
-  }
-}
-
-bool Has(const std::vector<std::string>& lines, std::string_view prefix) {
-  for (const auto& l : lines)
-    if (l.rfind(prefix, 0) == 0) return true;
-  return false;
-}
+using namespace pjl_print;
 
 const std::string kComment1 =
     "@PJL COMMENT \"KV LaserPrint 4250 PS (1.0.34.0); Windows 10 Pro 10.0.19045.1; PScript "
@@ -305,6 +172,72 @@ TEST(PjlHeader, AccountingModesInOrder) {
       if (l.rfind("@PJL SET JOBATTR", 0) == 0 || l.rfind("@PJL SET TIMESTAMP", 0) == 0)
         accounting.push_back(l);
     EXPECT_EQ(accounting, c.lines);
+  }
+}
+
+// A printer of the PCL3 kind gets the current time first, as seconds since 1970 in lower-case
+// hexadecimal, then the submission time.
+TEST(PjlHeader, Pcl3AccountingTimestampIsHexadecimalSecondsFirst) {
+  Json machine = Machine();
+  machine["user"]["now"] = "2025-01-03T04:05:06Z";  // 1735877106 seconds
+  Json job = Job();
+  job["features"] = {{"VXJobAccounting", "VXJOBACCT_JOBACNT_TIMESTAMP"}};
+  job["private"]["pdlType"] = 4;
+  const Printed p = Print(machine, job);
+  ASSERT_EQ(p.status, 0) << p.messages;
+  std::vector<std::string> stamps;
+  for (const auto& l : ReadPjl(p.header, true))
+    if (l.rfind("@PJL SET TIMESTAMP", 0) == 0) stamps.push_back(l);
+  EXPECT_EQ(stamps, (std::vector<std::string>{"@PJL SET TIMESTAMP=\"677761f2\"",
+                                              "@PJL SET TIMESTAMP=\"20250103040506\""}));
+}
+
+// The account attribute: the user without the feature or with an empty option, the settings'
+// account text with "VXAccountID", empty with any other option.
+TEST(PjlHeader, AccountAttributeFollowsTheTabDisplayFeature) {
+  const struct {
+    const char* option;  // nullptr: no such feature
+    const char* value;
+  } cases[] = {{nullptr, "jdoe"}, {"", "jdoe"}, {"VXAccountID", "CC-4711"}, {"VXOther", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option ? c.option : "(missing)");
+    Json job = Job();
+    job["features"] = {{"VXJobAccounting", "VXJOBACCT_JOBACNT_COLORAUTH"}};
+    if (c.option) job["features"]["VXAccountingTabDisplay"] = c.option;
+    job["private"]["uiText1"] = "CC-4711";
+    const Printed p = Print(Machine(), job);
+    ASSERT_EQ(p.status, 0) << p.messages;
+    ExpectInOrder(ReadPjl(p.header, true),
+                  {"@PJL SET JOBATTR=\"JobAcct8=" + std::string(c.value) + "\"",
+                   "@PJL SET JOBATTR=\"JobAcct9=\""});
+  }
+}
+
+// The machine's switch for every status notification: no record, whatever the printer asks.
+TEST(PjlHeader, NotificationRecordSwitchedOffForTheMachine) {
+  const std::string file = "C:\\Windows\\System32\\spool\\drivers\\x64\\vxmknvp.job";
+  for (const int disabled : {1, 0}) {
+    SCOPED_TRACE(disabled);
+    Json machine = Machine();
+    machine["queue"]["printerData"].push_back({{"key", "PrinterDriverData"},
+                                               {"name", "KNVPNotifyEventSetting"},
+                                               {"type", "REG_DWORD"},
+                                               {"data", 1}});
+    machine["registry"].push_back({{"hive", "HKEY_LOCAL_MACHINE"},
+                                   {"key", "SOFTWARE\\Corvantis\\VX KNVP"},
+                                   {"name", "KNVPDisableAll"},
+                                   {"type", "REG_DWORD"},
+                                   {"data", disabled}});
+    Json job = Job();
+    job["features"] = {{"VXJobAccounting", "VXJOBACCT_JOBACNT"}};
+    const Printed p = Print(machine, job);
+    ASSERT_EQ(p.status, 0) << p.messages;
+    std::string text;
+    for (const auto& f : p.machineAfter["files"])
+      if (f["path"] == file) text = f.value("text", "");
+    // The accounting lines are written either way.
+    ExpectInOrder(ReadPjl(p.header, true), {"@PJL SET JOBATTR=\"JobAcct1=jdoe\""});
+    EXPECT_EQ(text.find("[PC042-17]") != std::string::npos, disabled == 0) << text;
   }
 }
 

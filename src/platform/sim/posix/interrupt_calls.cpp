@@ -11,6 +11,7 @@
 
 #include "platform/interrupts.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/machine_signal.h"
 
 namespace platform {
 
@@ -98,7 +99,7 @@ void EndNow(int status) {
 }
 
 bool RemoveMachineFolder(std::string* error) {
-  return sim::machine().RemoveFileRoot(error);
+  return sim::RemoveMachineFolder(error);
 }
 
 void RemoveIfInterrupted(const std::string& hostPath) {
