@@ -137,6 +137,7 @@ bool RunJobTo(const RenderOptions& o, const std::string& spool, int* deviceDpi) 
   };
   JobRunSettings settings;
   settings.pluginPath = o.pluginPath;
+  settings.warning = warn;
   if (!o.documentFile.empty()) {
     if (!document.Open(o.documentFile, warn, &error)) {
       Error(error);

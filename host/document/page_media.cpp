@@ -14,6 +14,7 @@ namespace {
 
 constexpr double kFormSlackPt = 3;  // a form matches a size this close
 constexpr double kSameSheetPt = 1;  // a sheet this close to the job's is the job's
+constexpr double kSmallestPt = 1;   // a page size, not a point: zero, negative and NaN are not
 constexpr double kLargestPt = 20000;
 
 std::string Points(double v) {
@@ -99,7 +100,8 @@ PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
   place.sheetHeightPt = jobH;
   if (!asked.any) return place;
   const std::string size = Points(asked.w) + " x " + Points(asked.h) + " points";
-  if (!(asked.w > 0 && asked.h > 0 && asked.w < kLargestPt && asked.h < kLargestPt)) {
+  if (!(asked.w >= kSmallestPt && asked.h >= kSmallestPt && asked.w < kLargestPt &&
+        asked.h < kLargestPt)) {
     say("its media of " + size + " (" + asked.from +
         ") is not a page size; the page takes the job's paper");
     return place;

@@ -14,6 +14,7 @@
 #include "support/command_run.h"
 #include "support/ghostscript.h"
 #include "support/sheet_checker.h"
+#include "support/watermark_pixels.h"
 
 namespace {
 
@@ -125,6 +126,23 @@ TEST(DocumentMedia, EachSheetIsItsPagesMediaWithTheDefaultJob) {
     ExpectWholeAndCentred(p.sheets[i], which);
   }
   EXPECT_EQ(p.said.find("warning"), std::string::npos) << p.said;
+}
+
+// After a page on a sheet of its own, a page that asks for nothing is back on the job's paper.
+TEST(DocumentMedia, APageAfterOneOfItsOwnMediaTakesTheJobsPaperAgain) {
+  const std::string doc =
+      "%!PS-Adobe-3.0\n%%Pages: 2\n%%DocumentMedia: A3 842 1191 0 () ()\n"
+      "%%EndComments\n" +
+      kProlog + "%%Page: 1 1\n%%PageMedia: A3\n(Page 1) 842 1191 pg showpage\n" +
+      "%%Page: 2 2\n(Page 2) 595 842 pg showpage\n%%Trailer\n%%EOF\n";
+  const Printed p = Print("back", doc, R"({"devmode": {"dmPaperSize": 9}})");
+  ASSERT_EQ(p.status, 0) << p.said;
+  ASSERT_EQ(p.sheets.size(), 2u) << p.said;
+  EXPECT_NEAR(p.sheets[0].height, Pixels(1191), 1);
+  EXPECT_NEAR(p.sheets[1].width, Pixels(595.28), 1);
+  EXPECT_NEAR(p.sheets[1].height, Pixels(841.89), 1);
+  ExpectWholeAndCentred(p.sheets[0], "sheet 1");
+  ExpectWholeAndCentred(p.sheets[1], "sheet 2");
 }
 
 // Fit-to-paper, from the command or from the job: every page on A4, turned to its own
@@ -279,29 +297,6 @@ TEST(DocumentMedia, MediaThatCannotBeHonouredAreSaidAndThePagesStillPrint) {
   EXPECT_EQ(p.said.find("page 1:"), std::string::npos) << p.said;
 }
 
-// The pixels where two renderings of a sheet differ: their count, centre and principal axis.
-struct Difference {
-  long count = 0;
-  double cx = 0, cy = 0, angle = 0;
-};
-Difference Compare(const RgbPage& a, const RgbPage& b) {
-  Difference d;
-  if (a.width != b.width || a.height != b.height) return d;
-  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) {
-      if (std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y))) continue;
-      ++d.count, sx += x, sy += y, sxx += double(x) * x, syy += double(y) * y, sxy += double(x) * y;
-    }
-  if (!d.count) return d;
-  const double n = double(d.count);
-  d.cx = sx / n, d.cy = sy / n;
-  const double mxx = sxx / n - d.cx * d.cx, myy = syy / n - d.cy * d.cy,
-               mxy = sxy / n - d.cx * d.cy;
-  d.angle = -0.5 * std::atan2(2 * mxy, mxx - myy) * 180.0 / 3.14159265358979323846;  // y up
-  return d;
-}
-
 // A document printed with the job's watermark: the job spools as EMF, so every page, on the
 // job's sheet or on one of its own, gets the watermark at its angle in the sheet's centre.
 TEST(DocumentMedia, DocumentPagesCarryTheJobsWatermark) {
@@ -322,11 +317,13 @@ TEST(DocumentMedia, DocumentPagesCarryTheJobsWatermark) {
   for (size_t i = 0; i < 3; ++i) {
     const std::string which = "sheet " + std::to_string(i + 1);
     const RgbPage& sheet = marked.sheets[i];
-    const Difference d = Compare(sheet, plain.sheets[i]);
+    const Blob d = Difference(sheet, plain.sheets[i]);
     ASSERT_GT(d.count, 100) << which << ": no watermark";
     EXPECT_NEAR(d.cx, sheet.width / 2.0, sheet.width * 0.05) << which;
     EXPECT_NEAR(d.cy, sheet.height / 2.0, sheet.height * 0.05) << which;
-    EXPECT_NEAR(d.angle, 30, 4) << which;
+    EXPECT_LT(AxisDistance(d.angle, 30), 4) << which << ": " << d.angle;
+    // The same text at the same size on every sheet, whatever its size.
+    EXPECT_NEAR(d.length, Difference(marked.sheets[0], plain.sheets[0]).length, 2) << which;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,10 @@ TEST(PageMedia, EachPageGetsTheSheetItAsksForOrIsScaledWholeIntoTheJobsPaper) {
        "its media of 595 x 0 points (%%PageMedia: Flat) is not a page size"},
       {"negative size", Sized(-595, 842), false, false, false, false, a4w, a4h, 1, 0, 0,
        "its media of -595 x 842 points (/PageSize in the page's setup) is not a page size"},
+      {"under a point", Sized(0.001, 842), false, false, true, false, a4w, a4h, 1, 0, 0,
+       "is not a page size; the page takes the job's paper"},
+      {"not a number", Sized(std::nan(""), 842), false, false, false, false, a4w, a4h, 1, 0, 0,
+       "is not a page size"},
       {"negative medium", Named("Back"), false, false, true, false, a4w, a4h, 1, 0, 0,
        "is not a page size; the page takes the job's paper"},
   };
