@@ -714,6 +714,15 @@ bool JobRun::PlayPasses(const ProcessorSettings& processor, const PrintPlan& pla
 // into sheet sides and passes. A RAW job goes to the printer as the application drew it.
 bool JobRun::PrintPages(DWORD pages) {
   const ProcessorSettings processor = AskJobSettings();
+  if (!processor.booklet && !processor.manualDuplex) {
+    // The pages in their order, one to a side: played as they come, so a long job's memory
+    // does not grow with its pages.
+    for (DWORD p = 1; p <= pages; ++p) {
+      if (!DrawSide({p, false, {p}}, p == pages)) return false;
+      if (settings_.progress) settings_.progress(p, pages);
+    }
+    return !failed_;
+  }
   return PlayPasses(processor, PlanPasses(processor, pages, pagesPerSide_), pages,
                     [this](const SheetSide& side, bool last) { return DrawSide(side, last); });
 }
