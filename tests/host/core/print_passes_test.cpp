@@ -272,3 +272,20 @@ TEST(PrintPasses, RawJobsKeepTheApplicationsOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrintPasses, ExamplesShowThePasses) {
+  const std::string machine = Machine("examples", nullptr);
+  PassRun r = Print(machine, SourcePath("/examples/job-booklet.json"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.printed.size(), 4u);
+  EXPECT_EQ(r.printed[0].pages, (std::vector<int>{1, 8}));
+  EXPECT_EQ(r.printed[0].cells, (std::vector<int>{1, 2}));
+  r = Print(machine, SourcePath("/examples/job-manual-duplex.json"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.printed.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(r.printed[i].rotated, i < 3) << i;
+}
+
+}  // namespace
