@@ -213,6 +213,17 @@ TEST(DocumentMedia, Ps2writePagesKeepTheirMedia) {
     EXPECT_NEAR(p.sheets[i].height, Pixels(sizes[i][1]), 1) << which;
     ExpectWholeAndCentred(p.sheets[i], which);
   }
+  // Fitted, the pages go into the job's paper (A4 by default), not into the union of the
+  // pages that the document's %%BoundingBox: gives.
+  const Printed fit = Print("pw_fit", text.str(), "{}", "--fit-to-paper");
+  ASSERT_EQ(fit.status, 0) << fit.said;
+  ASSERT_EQ(fit.sheets.size(), 3u) << fit.said;
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string which = "fitted sheet " + std::to_string(i + 1);
+    EXPECT_NEAR(fit.sheets[i].width, Pixels(i == 1 ? 841.89 : 595.28), 1) << which;
+    EXPECT_NEAR(fit.sheets[i].height, Pixels(i == 1 ? 595.28 : 841.89), 1) << which;
+    ExpectWholeAndCentred(fit.sheets[i], which);
+  }
 }
 
 // A ps2write document of `pages` pages of `w` x `h` points, each saying "Page N" at its top left
