@@ -117,11 +117,12 @@ void SplitSpool(std::string_view bytes, std::vector<Block>* blocks) {
   bool postscript = false;
   while (!bytes.empty()) {
     const size_t eol = bytes.find('\n');
-    const std::string_view line = bytes.substr(0, eol == std::string_view::npos ? bytes.size() : eol + 1);
+    const std::string_view line =
+        bytes.substr(0, eol == std::string_view::npos ? bytes.size() : eol + 1);
     bytes.remove_prefix(line.size());
     std::string key;
-    if (!postscript && (line.find("@PJL") != std::string_view::npos ||
-                        line.starts_with("\x1b%-12345X"))) {
+    if (!postscript &&
+        (line.find("@PJL") != std::string_view::npos || line.starts_with("\x1b%-12345X"))) {
       key = "PJL";
       postscript = line.find("ENTER LANGUAGE") != std::string_view::npos;
       blocks->push_back({key, std::string(line)});
@@ -171,9 +172,8 @@ std::vector<std::pair<size_t, size_t>> Align(const std::vector<Block>& a,
   std::vector<std::vector<unsigned>> best(a.size() + 1, std::vector<unsigned>(b.size() + 1, 0));
   for (size_t i = a.size(); i-- > 0;)
     for (size_t j = b.size(); j-- > 0;)
-      best[i][j] = a[i].key == b[j].key
-                       ? best[i + 1][j + 1] + (a[i].bytes == b[j].bytes ? 3 : 2)
-                       : std::max(best[i + 1][j], best[i][j + 1]);
+      best[i][j] = a[i].key == b[j].key ? best[i + 1][j + 1] + (a[i].bytes == b[j].bytes ? 3 : 2)
+                                        : std::max(best[i + 1][j], best[i][j + 1]);
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     if (a[i].key == b[j].key &&
@@ -276,10 +276,10 @@ int RunDiff(const Args& args) {
   const auto pairs = Align(a.blocks, b.blocks);
   size_t i = 0, j = 0;
   const auto onlyUpTo = [&](size_t ai, size_t bj) {
-    for (; i < ai; ++i) out += "@@ " + a.blocks[i].key + " (only in " + a.name + ")\n" +
-                               Whole(a.blocks[i], "-");
-    for (; j < bj; ++j) out += "@@ " + b.blocks[j].key + " (only in " + b.name + ")\n" +
-                               Whole(b.blocks[j], "+");
+    for (; i < ai; ++i)
+      out += "@@ " + a.blocks[i].key + " (only in " + a.name + ")\n" + Whole(a.blocks[i], "-");
+    for (; j < bj; ++j)
+      out += "@@ " + b.blocks[j].key + " (only in " + b.name + ")\n" + Whole(b.blocks[j], "+");
   };
   for (const auto& [ai, bj] : pairs) {
     onlyUpTo(ai, bj);

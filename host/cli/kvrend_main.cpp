@@ -36,6 +36,12 @@ const std::vector<CommandEntry>& Commands() {
        "run the job (or take a spool file) and render its PostScript to PNG pages with "
        "Ghostscript; --pjl shows the PJL header as text instead",
        RunRender},
+      {"explain",
+       "explain [--machine M.json] [--job J.json] [--document FILE.ps] [-o OUT] [--plugin FILE]",
+       "run a job and show each fragment of its stream with the settings its writer read "
+       "before it: private fields, feature options, printer data and registry values, with "
+       "their values",
+       RunExplain},
       {"diff", "diff [--machine M.json] [--plugin FILE] A B",
        "compare two jobs (job descriptions or spool files) fragment by fragment, aligned by "
        "what wrote them, and for jobs the settings that differ; exit status 0 when they are "
@@ -117,7 +123,8 @@ int Run(int argc, char** argv) {
   for (const auto& c : host::Commands()) {
     if (first != c.name) continue;
     host::Args args(argv + 2, argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    // devmode's subcommands have a usage of their own.
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h") && first != "devmode") {
       std::printf("%s\n%s", host::UsageLines("usage: ", c.usage).c_str(),
                   host::Wrapped(c.summary, 0, 0).c_str());
       return 0;
