@@ -14,9 +14,6 @@
 #include "platform/process_allocation.h"
 #include "platform/symbols.h"
 
-// Defined only in the plug-in library (module_only/): tells this code which module it serves.
-extern "C" const bool kvrend_plugin_module __attribute__((weak));
-
 namespace kv {
 
 namespace {
@@ -49,6 +46,7 @@ void PlainRelease(void** pointer, AllocKind kind) {
 alignas(VXMemCollector) unsigned char g_collectorStorage[sizeof(VXMemCollector)];
 VXMemCollector* g_collector = nullptr;
 bool g_trackProgram = false;
+bool g_pluginLibrary = false;
 
 // Depth of the hook's own work on this thread: what it allocates for itself meanwhile (report
 // texts, symbol names) must not enter the tracker again.
@@ -61,7 +59,7 @@ struct HookScope {
 };
 
 bool ServesPluginLibrary() {
-  return &kvrend_plugin_module != nullptr;
+  return g_pluginLibrary;
 }
 
 void TeardownNow() {
@@ -205,6 +203,10 @@ void ModuleDelete(void* block) noexcept {
 
 void TrackThisProgramToo() {
   g_trackProgram = true;
+}
+
+void ServeThePluginLibrary() {
+  g_pluginLibrary = true;
 }
 
 long LiveBlocks(AllocKind kind) {

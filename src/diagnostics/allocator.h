@@ -31,6 +31,8 @@ void ModuleDelete(void* block) noexcept;
 // allocations only when it asks for it before its first allocation; the plug-in library follows
 // the machine's settings alone.
 void TrackThisProgramToo();
+// Called by the plug-in library alone (module_only/), before its other static objects.
+void ServeThePluginLibrary();
 
 // Blocks currently live through the hook, per kind; lets tests see that a path released
 // everything it took.

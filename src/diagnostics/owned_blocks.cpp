@@ -79,8 +79,14 @@ BlockOwner ForgetBlock(void* block) {
     if (t.keys[i] == kEmpty) return BlockOwner::None;
     if (t.keys[i] == key) {
       t.keys[i] = kRemoved;
-      --t.live;
-      return t.owners[i];
+      const BlockOwner owner = t.owners[i];
+      // The last block back (at the latest when the module unloads): the table goes too.
+      if (--t.live == 0) {
+        std::free(t.keys);
+        std::free(t.owners);
+        t = Table{};
+      }
+      return owner;
     }
   }
 }

@@ -9,13 +9,13 @@
 
 #include "diagnostics/allocator.h"
 
-extern "C" {
-// Tells the allocator hook that it serves the plug-in library, not a program linked with it.
-extern const bool kvrend_plugin_module;
-const bool kvrend_plugin_module = true;
-}
-
 namespace {
+
+// Tells the allocator hook, before any other static object of the library is built, that it
+// serves the plug-in library rather than a program linked with its code.
+struct ServePluginLibrary {
+  ServePluginLibrary() { kv::ServeThePluginLibrary(); }
+} g_servePluginLibrary __attribute__((init_priority(101)));
 
 void* Take(std::size_t size, kv::AllocKind kind, const void* caller) {
   if (void* p = kv::ModuleNew(size, kind, caller)) return p;

@@ -95,8 +95,10 @@ std::optional<std::u16string> DomainFromWinlogon() {
   return text;
 }
 
-std::unique_ptr<Environment>& Slot() {
-  static std::unique_ptr<Environment> slot = std::make_unique<Environment>();
+// In static storage rather than allocated: the object must exist even when memory tracking
+// refuses allocations (a fail size) from the module's load on.
+std::optional<Environment>& Slot() {
+  static std::optional<Environment> slot{std::in_place};
   return slot;
 }
 
@@ -225,7 +227,8 @@ Environment& TheEnvironment() {
 }
 
 void ResetEnvironmentForTesting() {
-  Slot() = std::make_unique<Environment>();
+  Slot().reset();
+  Slot().emplace();
 }
 
 }  // namespace kv

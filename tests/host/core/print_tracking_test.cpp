@@ -53,9 +53,15 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 // The default machine with tracking at `level`, written to a file of its own.
-std::string TrackedMachine(int level, const std::string& name) {
+std::string TrackedMachine(int level, const std::string& name, bool preview = false) {
   std::ifstream in(SourcePath("/examples/queue-default.json"));
   nlohmann::json machine = nlohmann::json::parse(in);
+  // A preview program that cannot start: the preview log is created and lives until unload.
+  if (preview)
+    machine["queue"]["printerData"].push_back({{"key", "PrinterDriverData"},
+                                               {"name", "VXPrintProof"},
+                                               {"type", "REG_DWORD"},
+                                               {"data", 1}});
   machine["registry"].push_back({{"hive", "HKEY_LOCAL_MACHINE"},
                                  {"key", "SOFTWARE\\Corvantis\\VXProfiler"},
                                  {"name", "TrackMemoryAllocation"},
@@ -96,21 +102,24 @@ TEST(PrintTracking, EveryExampleJobReportsCleanAtEveryLevel) {
   ASSERT_GE(jobs.size(), 4u);
   jobs.push_back(WatermarkJob30Pages());
   for (const int level : {1, 2, 3, 4}) {
-    const std::string machine = TrackedMachine(level, "examples");
-    for (const auto& job : jobs) {
-      SCOPED_TRACE(job + " at level " + std::to_string(level));
-      const CommandRun run =
-          Kvrend("print --machine " + machine + " --job " + job + " --debug-output -o " + Spool());
-      ASSERT_EQ(run.status, 0) << run.out;
-      EXPECT_EQ(Count(run.out, " Starting memory allocation tracking reporting "), 1u) << run.out;
-      EXPECT_NE(run.out.find("Current Module Name: "), std::string::npos);
-      EXPECT_NE(run.out.find("libkvrend01.so\r\n"), std::string::npos) << run.out;
-      EXPECT_EQ(run.out.find("\\kvrend\r\n"), std::string::npos) << run.out;
-      EXPECT_NE(run.out.find("\r\n********** Clean System **********\r\n"), std::string::npos)
-          << run.out;
-      EXPECT_EQ(run.out.find("MemoryLeak"), std::string::npos) << run.out;
-      EXPECT_EQ(run.out.find("releases after tear down"), std::string::npos) << run.out;
-      EXPECT_GT(TrackedCount(run.out), 0);
+    for (const bool preview : {false, true}) {
+      const std::string machine = TrackedMachine(level, preview ? "preview" : "examples", preview);
+      for (const auto& job : jobs) {
+        if (preview && job != jobs.front()) continue;
+        SCOPED_TRACE(job + " at level " + std::to_string(level) + (preview ? ", preview" : ""));
+        const CommandRun run = Kvrend("print --machine " + machine + " --job " + job +
+                                      " --debug-output -o " + Spool());
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(Count(run.out, " Starting memory allocation tracking reporting "), 1u) << run.out;
+        EXPECT_NE(run.out.find("Current Module Name: "), std::string::npos);
+        EXPECT_NE(run.out.find("libkvrend01.so\r\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("\\kvrend\r\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\r\n********** Clean System **********\r\n"), std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find("MemoryLeak"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("releases after tear down"), std::string::npos) << run.out;
+        EXPECT_GT(TrackedCount(run.out), 0);
+      }
     }
   }
 }
