@@ -3,12 +3,14 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
+WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 GENERATOR  ?= Ninja
 JOBS       ?= 2
 SOURCES     = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
-.PHONY: all deps configure build test test-plain test-asan test-tsan fuzz format format-check run bench clean
+.PHONY: all deps configure build test test-plain test-asan test-tsan fuzz format format-check run bench clean \
+  windows windows-deps
 
 all: build
 
@@ -49,6 +51,18 @@ fuzz: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	@scripts/run-fuzz.sh $(FUZZ_BUILD)/bin $(FUZZ_SECONDS)
 
+# The Windows build: kvrend01.dll, kvplatform.dll, kvrend.exe and the test program as PE files,
+# cross-compiled with MinGW-w64 against libraries built from Debian's sources.
+windows-deps:
+	@scripts/install-deps.sh --windows
+	@JOBS=$(JOBS) scripts/build-windows-deps.sh $(WINDOWS_BUILD)
+
+windows: windows-deps
+	@cmake -S . -B $(WINDOWS_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DKVREND_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD))/deps/prefix > /dev/null
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
 format:
 	@clang-format -i $(SOURCES)
 
@@ -66,4 +80,4 @@ bench: build
 	@bench/watermark_bench.py $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) out

@@ -2,7 +2,24 @@
 # Installs the Debian packages the build and the tests need. Idempotent: packages
 # already present are skipped, and the package lists are refreshed only when
 # something has to be installed.
+#   scripts/install-deps.sh            the Linux build and its tests
+#   scripts/install-deps.sh --windows  also the cross compiler, zlib for it and Wine
 set -euo pipefail
+
+windows=0
+for arg in "$@"; do
+  case "$arg" in
+    --windows) windows=1 ;;
+    -h | --help)
+      echo "usage: scripts/install-deps.sh [--windows]"
+      exit 0
+      ;;
+    *)
+      echo "install-deps: unknown argument: $arg" >&2
+      exit 2
+      ;;
+  esac
+done
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -10,7 +27,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libdeflate-dev libgcc-12-dev
   ghostscript clang clang-format ccache cups-core-drivers time
+  cups-daemon cups-client cups-filters lintian
 )
+# The Windows build: the POSIX-threads flavour of the cross compiler (std::thread and
+# std::mutex), zlib built for it, Wine to run the result, and dpkg-dev for apt-get source.
+if [ "$windows" -eq 1 ]; then
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -22,6 +22,7 @@ int RunMachine(const Args& args);
 int RunPrint(const Args& args);
 int RunRender(const Args& args);
 int RunCupsFilter(const Args& args);
+int RunPpd(const Args& args);
 
 // Takes "--machine FILE" (or "--queue FILE") at args[*i], advancing *i past it; false when
 // args[*i] is not that option. Commands that set up a queue accept it.

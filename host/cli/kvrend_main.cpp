@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/cli/commands.h"
+#include "host/system/host_system.h"
 #include "platform/interrupts.h"
 
 namespace host {
@@ -20,18 +21,23 @@ const std::vector<CommandEntry>& Commands() {
        "load a machine description (default: the built-in one); summarise it or print it back",
        RunMachine},
       {"print",
-       "print [--machine M.json] [--job J.json] [--document FILE.ps] [-o OUT] "
+       "print [--machine M.json] [--job J.json] [--document FILE.ps] [--fit-to-paper] [-o OUT] "
        "[--machine-out FILE] [--annotate] [--debug-output] [--plugin FILE]",
        "run a job through the plug-in; write the spooled stream (default: standard output) or, "
        "with --annotate, its fragments and what wrote each; --document prints a DSC PostScript "
-       "document (- for standard input) instead of the job's own pages",
+       "document (- for standard input) instead of the job's own pages, each page on the media "
+       "it asks for, or with --fit-to-paper scaled into the job's paper",
        RunPrint},
       {"render",
-       "render [--machine M.json] [--job J.json] [--document FILE.ps] [--spool FILE.prn] "
-       "[-r DPI] [--first N] [--last M] [--pjl] -o DIR|PATTERN",
+       "render [--machine M.json] [--job J.json] [--document FILE.ps] [--fit-to-paper] "
+       "[--spool FILE.prn] [-r DPI] [--first N] [--last M] [--pjl] -o DIR|PATTERN",
        "run the job (or take a spool file) and render its PostScript to PNG pages with "
        "Ghostscript; --pjl shows the PJL header as text instead",
        RunRender},
+      {"ppd", "ppd [--machine M.json] [-o FILE]",
+       "write the PPD of the described queue for CUPS: its papers, two-sided printing, "
+       "resolution, media types and the plug-in's settings as options, with kvrend as the filter",
+       RunPpd},
       {"cups-filter", "cups-filter JOB-ID USER TITLE COPIES OPTIONS [FILE]",
        "a CUPS filter: print the document (FILE or standard input) through the plug-in to "
        "standard output; also runs as a program named kvrend-cups-filter",
@@ -110,6 +116,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::UseBinaryStandardStreams();
   platform::EndCleanlyOnSignals();
   const int status = Finished(Run(argc, argv));
   platform::StopEndingCleanlyOnSignals();

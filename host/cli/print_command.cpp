@@ -98,6 +98,7 @@ int RunPrint(const Args& args) {
       pluginPath = DefaultPluginPath();
   bool annotate = false;
   bool debugOutput = false;
+  bool fitToPaper = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (MachineOption(args, &i, &machineFile)) continue;
     const std::string& a = args[i];
@@ -116,6 +117,8 @@ int RunPrint(const Args& args) {
       annotate = true;
     } else if (a == "--debug-output") {
       debugOutput = true;
+    } else if (a == "--fit-to-paper") {
+      fitToPaper = true;
     } else {
       Error("unknown argument '" + a + "' (see kvrend print --help)");
       return 2;
@@ -135,6 +138,7 @@ int RunPrint(const Args& args) {
     Error(error);
     return 1;
   }
+  if (fitToPaper) job.fitToPaper = true;
 
   DocumentInput document;
   if (!documentFile.empty()) {
@@ -167,6 +171,9 @@ int RunPrint(const Args& args) {
   Annotator annotator(out);
   JobRunSettings settings;
   settings.pluginPath = pluginPath;
+  settings.warning = [](const std::string& w) {
+    std::fprintf(stderr, "kvrend print: warning: %s\n", w.c_str());
+  };
   if (annotate) {
     settings.listener = &annotator;
   } else {

@@ -1,6 +1,5 @@
 // kvrend render: runs a job (or takes a spool file) and renders its PostScript to PNG pages with
 // Ghostscript, or shows its PJL header as text.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +19,7 @@
 #include "host/describe/job_description.h"
 #include "host/describe/machine_description.h"
 #include "host/document/document_job.h"
+#include "host/system/host_system.h"
 
 namespace host {
 
@@ -37,14 +37,7 @@ void Error(const std::string& message) {
 class TempFile {
  public:
   explicit TempFile(const char* suffix) {
-    const char* dir = std::getenv("TMPDIR");
-    path_ = std::string(dir && *dir ? dir : "/tmp") + "/kvrend-render-XXXXXX" + suffix;
-    const int fd = mkstemps(path_.data(), static_cast<int>(std::strlen(suffix)));
-    if (fd < 0) {
-      path_.clear();
-      return;
-    }
-    close(fd);
+    if (!MakeTemporaryFile("render", suffix, &path_)) path_.clear();
   }
   ~TempFile() {
     if (!path_.empty()) std::remove(path_.c_str());
@@ -71,6 +64,7 @@ struct RenderOptions {
   std::string pluginPath = DefaultPluginPath();
   int dpi = 72, first = 0, last = 0;
   bool pjl = false;
+  bool fitToPaper = false;
 };
 
 // Runs the job into `spool`; false after saying why.
@@ -83,12 +77,14 @@ bool RunJobTo(const RenderOptions& o, const std::string& spool) {
     Error(error);
     return false;
   }
+  if (o.fitToPaper) job.fitToPaper = true;
   DocumentInput document;
   const auto warn = [](const std::string& w) {
     std::fprintf(stderr, "kvrend render: warning: %s\n", w.c_str());
   };
   JobRunSettings settings;
   settings.pluginPath = o.pluginPath;
+  settings.warning = warn;
   if (!o.documentFile.empty()) {
     if (!document.Open(o.documentFile, warn, &error)) {
       Error(error);
@@ -256,6 +252,8 @@ int RunRender(const Args& args) {
       }
     } else if (a == "--pjl") {
       o.pjl = true;
+    } else if (a == "--fit-to-paper") {
+      o.fitToPaper = true;
     } else {
       Error("unknown argument '" + a + "' (see kvrend render --help)");
       return 2;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/core/nup_layout.h"
 #include "platform/text_codec.h"
 
 namespace host {
@@ -32,10 +33,15 @@ KVCore begin
 /kvfdc 0 d
 /featurebegin {countdictstack KVCore /kvfdc 3 -1 roll put mark} bd
 /featurecleanup {stopped {countdictstack KVCore /kvfdc get sub {end} repeat} if cleartomark} bd
-% Page matrix: device pixels (origin top left, y down) to default user space.
+% Page matrix: device pixels (origin top left, y down) to default user space: kvpixels, then
+% kvmirror when the page is mirrored.
+/kvpixels matrix d
+/kvmirror matrix d
 /mysetup matrix d
-% N-up: nupv is [angle scale sheetwidth sheetheight columns rows]; pgx_nup and pgy_nup
-% place the next page on the sheet; LH ends a page.
+/kvland F d
+% N-up: nupv is [angle scale sheetwidth sheetheight columns rows]: the reading surface turned by
+% angle (90: it runs up the sheet), columns x rows cells as it is read, each page scaled by
+% scale; pgx_nup and pgy_nup place the next page on the sheet; LH ends a page.
 /framenup F d
 /sepnup 0 d
 /nupv [0 1 612 792 1 1] d
@@ -49,21 +55,31 @@ KVCore begin
   } ifelse
 } bd
 /LH /nupshowpage ld
-/definenup {/LH /nupshowpage ld nupv astore ! /pgx_nup 0 store /pgy_nup 0 store} bd
+% The separator sheet (sepnup 10) holds one page alone.
+/definenup {sepnup 10 eq {pop pop 1 1 6 -2 roll pop pop 0 1 6 2 roll} if
+  /LH /nupshowpage ld nupv astore ! /pgx_nup 0 store /pgy_nup 0 store} bd
+% The cell of the next page: its sheet's default space (the page's own, as on a sheet of its
+% own) placed in the cell, read left to right and top to bottom as the surface is held.
 /kvcell {
   nupv aload pop /kvrows exch d /kvcols exch d /kvsh exch d /kvsw exch d /kvsc exch d
   /kvang exch d
   kvcols kvrows mul 1 gt {
-    kvsw kvcols div pgx_nup mul kvsh kvrows div kvrows 1 sub pgy_nup sub mul translate
-    1 kvcols div 1 kvrows div 2 copy gt {exch} if pop dup scale
-    framenup {0 0 kvsw kvsh rectstroke} if
+    kvang 0 ne {kvsw 0 translate kvang rotate kvsh kvsw} {kvsw kvsh} ifelse
+    kvrows div /kvch exch d kvcols div /kvcw exch d
+    kvland {kvsh kvsw} {kvsw kvsh} ifelse /kvph exch d /kvpw exch d
+    kvcw pgx_nup mul kvcw kvpw kvsc mul sub 2 div add
+    kvch kvrows 1 sub pgy_nup sub mul kvch kvph kvsc mul sub 2 div add translate
+    kvsc dup scale
+    framenup {gsave 0 setgray 0.5 kvsc div setlinewidth 0 0 kvpw kvph rectstroke grestore} if
+    kvland {-90 rotate kvsw neg 0 translate} if
   } if
-  kvang 0 ne {kvang rotate} if
-  kvsc 0 gt {kvsc dup scale} if
 } bd
 % Pages: begin (cell, device space) and end (back to the sheet, then LH). No save and restore:
 % what a page defines (a plug-in's pattern, say) stays for the later pages.
 /kvbp {gsave kvcell mysetup concat} bd
+% Before the page's showpage fragment: the cell's default space, as the platform's core has it
+% there (a watermark is centred and sized on the page in its cell).
+/kvpe {grestore gsave kvcell} bd
 /kvep {grestore LH} bd
 % Text and fills in device space: size /Font kvsf; (text) x y kvtx; x y w h kvrf.
 /kvre {findfont dup length 1 add dict begin {1 index /FID ne {d} {pop pop} ifelse} forall
@@ -92,6 +108,8 @@ KVCore begin
 /kvfs {/KVPageFont kvpf findfont [kvpx 0 0 kvpx neg 0 0] mFS KVPageFont setfont} bd
 /kvsf {/kvpf exch d /kvpx exch d kvfs} bd
 /kvtx {kvfs moveto S} bd
+/kvfsi {/KVPageFont kvpf findfont [kvpx 0 kvpx 0.21 mul kvpx neg 0 0] mFS KVPageFont setfont} bd
+/kvtxi {kvfsi moveto S} bd
 /kvrf {rectfill} bd
 /kvrgb {setrgbcolor} bd
 end
@@ -190,12 +208,50 @@ std::string CoreHeaderComments(const DocumentFacts& facts) {
   return Crlf(out);
 }
 
+namespace {
+
+std::string PageSizeFeature(const PageGeometry& p) {
+  return "featurebegin{\n%%BeginFeature: *PageSize\n<</PageSize [" + Number(p.paperWidthPt) + " " +
+         Number(p.paperHeightPt) + "]>> setpagedevice\n%%EndFeature\n}featurecleanup\n";
+}
+
+// Device pixels to points; landscape pages run up the sheet with their top at its left. A
+// mirrored page is mirrored on its sheet (in its cell), left to right. `restate` says every
+// flag, for a page whose sheet is not the one before.
+std::string PageMatrix(const PageGeometry& p, bool mirror, bool restate) {
+  const double sx = 72.0 / p.resolutionX, sy = 72.0 / p.resolutionY;
+  std::string out;
+  if (p.landscape) {
+    out += "/kvpixels [0 " + Number(sx) + " " + Number(sy) + " 0 " + Number(p.offsetY * sy) + " " +
+           Number(p.offsetX * sx) + "] d\n/kvland T d\n";
+  } else {
+    out += "/kvpixels [" + Number(sx) + " 0 0 " + Number(-sy) + " " + Number(p.offsetX * sx) + " " +
+           Number(p.paperHeightPt - p.offsetY * sy) + "] d\n";
+    if (restate) out += "/kvland F d\n";
+  }
+  if (mirror) out += "/kvmirror [-1 0 0 1 " + Number(p.paperWidthPt) + " 0] d\n";
+  out += "/mysetup kvpixels kvmirror matrix concatmatrix d\n";
+  return out;
+}
+
+}  // namespace
+
+std::string CorePageMedia(const PageGeometry& page, bool mirror, std::string_view why) {
+  std::string out;
+  if (!why.empty()) {
+    // Names in it come from the document: only printable ASCII, so nothing ends the comment.
+    out += "% Page media: ";
+    for (char c : why.substr(0, 200)) out += c >= 0x20 && c < 0x7F ? c : '?';
+    out += "\n";
+  }
+  return Crlf(out + PageSizeFeature(page) + PageMatrix(page, mirror, true));
+}
+
 std::string CoreSetup(const SetupFacts& facts) {
   const PageGeometry& p = facts.page;
   std::string out;
   for (const auto& f : kCoreFonts) out += std::string("/") + f.name + " /" + f.base + " kvre\n";
-  out += "featurebegin{\n%%BeginFeature: *PageSize\n<</PageSize [" + Number(p.paperWidthPt) + " " +
-         Number(p.paperHeightPt) + "]>> setpagedevice\n%%EndFeature\n}featurecleanup\n";
+  out += PageSizeFeature(p);
   const bool duplex = facts.duplex == 2 || facts.duplex == 3;
   out += std::string("featurebegin{\n%%BeginFeature: *Duplex\n<</Duplex ") +
          (duplex ? "true" : "false") + " /Tumble " + (facts.duplex == 3 ? "true" : "false") +
@@ -205,39 +261,28 @@ std::string CoreSetup(const SetupFacts& facts) {
          ">> setpagedevice\n%%EndFeature\n}featurecleanup\n";
   out += "featurebegin{\n<</NumCopies " + std::to_string(facts.copies < 1 ? 1 : facts.copies) +
          ">> setpagedevice\n}featurecleanup\n";
-  // Device pixels to points; landscape pages run up the sheet with their top at its left.
-  const double sx = 72.0 / p.resolutionX, sy = 72.0 / p.resolutionY;
-  if (p.landscape) {
-    out += "/mysetup [0 " + Number(sx) + " " + Number(sy) + " 0 " + Number(p.offsetY * sy) + " " +
-           Number(p.offsetX * sx) + "] d\n";
-  } else {
-    out += "/mysetup [" + Number(sx) + " 0 0 " + Number(-sy) + " " + Number(p.offsetX * sx) + " " +
-           Number(p.paperHeightPt - p.offsetY * sy) + "] d\n";
-  }
+  out += PageMatrix(p, facts.mirror, false);
   return Crlf(out);
 }
 
 std::string DefineNupCall(const PageGeometry& page, std::string_view pagesPerSheet) {
-  struct Grid {
-    std::string_view option;
-    int columns, rows;
-  };
-  static constexpr Grid kGrids[] = {
-      {"2", 2, 1}, {"4", 2, 2}, {"6", 3, 2}, {"9", 3, 3}, {"16", 4, 4}};
-  int columns = 1, rows = 1;
-  for (const Grid& g : kGrids)
-    if (g.option == pagesPerSheet) columns = g.columns, rows = g.rows;
-  const std::string call = "0 1 " + Number(page.paperWidthPt) + " " + Number(page.paperHeightPt) +
-                           " " + std::to_string(columns) + " " + std::to_string(rows) +
-                           " definenup";
+  const NupLayout l =
+      NupLayoutFor(pagesPerSheet, page.paperWidthPt, page.paperHeightPt, page.landscape);
+  const std::string call = std::to_string(l.angle) + " " + Number(l.scale) + " " +
+                           Number(page.paperWidthPt) + " " + Number(page.paperHeightPt) + " " +
+                           std::to_string(l.columns) + " " + std::to_string(l.rows) + " definenup";
   // Several pages to a sheet: the sheet is defined at its first page only, so the placement
   // counters run on across its pages.
-  if (columns * rows > 1) return "pgx_nup 0 eq pgy_nup 0 eq and {" + call + "} if\r\n";
+  if (l.pagesPerSheet > 1) return "pgx_nup 0 eq pgy_nup 0 eq and {" + call + "} if\r\n";
   return call + "\r\n";
 }
 
 std::string CorePageSetup(int fontPixels) {
   return "kvbp\r\n" + std::to_string(fontPixels) + " /KVSans kvsf 0 0 0 kvrgb\r\n";
+}
+
+std::string_view CoreShowpageSpace() {
+  return "kvpe\r\n";
 }
 
 std::string_view CorePageEnd() {

@@ -49,21 +49,30 @@ struct SetupFacts {
   PageGeometry page;
   int copies = 1;
   bool collate = false;
-  int duplex = 1;  // 1 simplex, 2 long edge, 3 short edge
+  int duplex = 1;       // 1 simplex, 2 long edge, 3 short edge
+  bool mirror = false;  // pages mirrored left to right (the private settings' mirror image)
 };
 
 // The core's document setup, after its dictionary is begun ("KVCore begin"): fonts, the
 // device features of the job and the page matrix.
 std::string CoreSetup(const SetupFacts& facts);
 
+// A page whose sheet is not the one before it: the sheet's size and the page matrix for it,
+// after a comment saying why (printable ASCII of `why` only).
+std::string CorePageMedia(const PageGeometry& page, bool mirror, std::string_view why);
+
 // The arguments of definenup for pages of this geometry, followed by "definenup": one-up, or
-// the grid of the core's pages-per-sheet option ("2", "4", "6", "9", "16"; others are one-up),
-// called at the first page of each sheet.
+// the layout of the core's pages-per-sheet option ("2", "4", "6", "9", "16"; others are
+// one-up; host/core/nup_layout.h), called at the first page of each sheet.
 std::string DefineNupCall(const PageGeometry& page, std::string_view pagesPerSheet = "1");
 
 // Page setup before the plug-in's end of page setup: the page's gsave, cell and matrix, and the
 // page font at `fontPixels` device pixels.
 std::string CorePageSetup(int fontPixels);
+
+// Before the plug-in's showpage fragment: the page's cell in its default space (device pixels
+// and mirror undone), the space the platform's core has there.
+std::string_view CoreShowpageSpace();
 
 // After the plug-in's showpage fragment: ends the page.
 std::string_view CorePageEnd();

@@ -1,8 +1,10 @@
 #include "host/core/job_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -14,10 +16,14 @@
 #include "host/core/core_graphics.h"
 #include "host/core/job_images.h"
 #include "host/core/page_escapes.h"
+#include "host/core/print_processor.h"
 #include "host/core/reference_core.h"
+#include "host/core/settings_facts.h"
 #include "host/core/watermark_request.h"
 #include "host/describe/devmode_json.h"
+#include "host/document/page_media.h"
 #include "platform/last_error.h"
+#include "platform/sim/duplex_dialog_fake.h"
 #include "platform/sim/machine.h"
 #include "platform/spooler.h"
 #include "platform/text_codec.h"
@@ -232,9 +238,29 @@ class JobRun final : public CoreJob {
   void Inject(DWORD point);
   bool DocumentHead();
   bool MakeStoredSection();
-  bool DrawPage(DWORD index);
+  // One page given to the plug-in: a job's page, a blank one, or a booklet sheet side.
+  bool DrawSide(const SheetSide& side, bool lastSide);
+  // The job's own pages as the print processor plays them.
+  bool PrintPages(DWORD pages);
+  ProcessorSettings AskJobSettings();
+  bool PlayPasses(const ProcessorSettings& processor, const PrintPlan& plan, DWORD pages,
+                  const std::function<bool(const SheetSide&, bool last)>& draw);
+  // A document's pages held for the passes: each page's place and its bytes as written.
+  struct HeldPage {
+    PagePlacement place;
+    std::vector<std::pair<std::string, std::string>> parts;  // part name, bytes
+  };
+  bool DrawDocumentSide(const SheetSide& side, bool last, const std::vector<HeldPage>& held);
+  ULONG SendManualDuplexState(const ProcessorSettings& processor, bool secondPass, bool dialog);
+  void Warn(const std::string& what);
   bool RunDocument();
   bool DrawDocumentPages();
+  // The sheet of the document page that begins, and the watermark request's size for it.
+  void PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts* facts);
+  // A document page's request (escape 3883) before it starts, on an EMF job; on a watermarked
+  // job its watermark text after escape 3884.
+  void RequestDocumentWatermark(const WatermarkPageFacts& facts);
+  bool DrawDocumentWatermark();
   // Writes a document's bytes as the core's own part.
   DocumentPages::Writer DocumentWriter() {
     return [this](std::string_view bytes, std::string_view part) { return WriteCore(bytes, part); };
@@ -266,12 +292,18 @@ class JobRun final : public CoreJob {
   DRVENABLEDATA pluginTable_{};
   SURFOBJ surface_{};
   Layout layout_;
-  std::string pageSetup_;  // the core's page setup, the same on every page
+  std::string pageSetup_;      // the core's page setup, the same on every page
+  uint32_t pagesPerSide_ = 1;  // the core's own N-up
+  size_t dialogCalls_ = 0;     // the dialog component's calls seen so far
+  // A document page's own sheet: its size and matrix, and its page setup; empty on the job's.
+  std::string pageMedia_, sheetSetup_;
+  bool onOwnSheet_ = false;  // the page before was on a sheet of its own
   PFN_DrvStartPage startPage_ = nullptr;
   PFN_DrvTextOut textOut_ = nullptr;
   PFN_DrvBitBlt bitBlt_ = nullptr;
   // The application's side of a watermark the job's settings carry.
   PFN_DrvEscape escape_ = nullptr;
+  SettingsFacts facts_;
   std::optional<std::u16string> watermarkText_;
   std::vector<std::vector<std::u16string>> pageLines_;  // the described pages' text
   std::u16string queue_;
@@ -370,9 +402,9 @@ bool JobRun::DocumentHead() {
     WriteCore("%%EndProlog\r\n%%BeginSetup\r\nKVCore begin\r\n", "begin setup");
   }
   Inject(PSINJECT_BEGINSETUP);
-  WriteCore(
-      CoreSetup({layout_.page, devmode_.dmCopies, devmode_.dmCollate == 1, devmode_.dmDuplex}),
-      "document setup");
+  WriteCore(CoreSetup({layout_.page, devmode_.dmCopies, devmode_.dmCollate == 1, devmode_.dmDuplex,
+                       facts_.mirror}),
+            "document setup");
   Inject(PSINJECT_ENDSETUP);
   WriteCore("%%EndSetup\r\n", "end setup");
   return !failed_;
@@ -385,13 +417,16 @@ bool JobRun::StartPage() {
   const std::string n = std::to_string(page_);
   WriteCore("%%Page: " + n + " " + n + "\r\n%%BeginPageSetup\r\n", "page start");
   Inject(PSINJECT_BEGINPAGESETUP);
-  WriteCore(pageSetup_, "page setup");
+  // A document page on a sheet other than the one before: that sheet first.
+  if (!pageMedia_.empty()) WriteCore(pageMedia_, "page media");
+  WriteCore(sheetSetup_.empty() ? pageSetup_ : sheetSetup_, "page setup");
   Inject(PSINJECT_ENDPAGESETUP);
   WriteCore("%%EndPageSetup\r\n", "end page setup");
   return !failed_;
 }
 
 bool JobRun::EndPage() {
+  WriteCore(CoreShowpageSpace(), "page end");
   Inject(PSINJECT_SHOWPAGE);
   WriteCore(std::string(CorePageEnd()) + "%%PageTrailer\r\n", "page end");
   return !failed_;
@@ -415,11 +450,16 @@ void JobRun::PreparePages() {
   const auto nup = features.find("PagesPerSheet");
   pageSetup_ = DefineNupCall(layout_.page, nup == features.end() ? "1" : nup->second) +
                CorePageSetup(layout_.fontPixels);
+  pagesPerSide_ = 1;
+  for (const char* n : {"2", "4", "6", "9", "16"})
+    if (nup != features.end() && nup->second == n)
+      pagesPerSide_ = static_cast<uint32_t>(std::atoi(n));
   startPage_ = Hooked<PFN_DrvStartPage>(INDEX_DrvStartPage);
   textOut_ = Hooked<PFN_DrvTextOut>(INDEX_DrvTextOut);
   bitBlt_ = Hooked<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
   escape_ = Hooked<PFN_DrvEscape>(INDEX_DrvEscape);
-  watermarkText_ = WatermarkTextOf(stored_);
+  facts_ = SettingsFactsOf(stored_);
+  watermarkText_ = facts_.watermarkText;
   pageLines_.clear();
   for (const JobPage& page : job_.pages) {
     auto& lines = pageLines_.emplace_back();
@@ -427,29 +467,51 @@ void JobRun::PreparePages() {
   }
 }
 
-bool JobRun::DrawPage(DWORD index) {
-  const JobPage& described = job_.Page(index);
-  if (watermarkText_) {
-    auto request = BuildWatermarkRequest(
-        {index + 1, job_.PagesToPrint(), surface_.sizlBitmap.cx, surface_.sizlBitmap.cy,
-         static_cast<uint16_t>(devmode_.dmOrientation), described.watermarkRequest});
+bool JobRun::DrawSide(const SheetSide& side, bool lastSide) {
+  const DWORD count = job_.PagesToPrint();
+  const uint32_t first =
+      side.pages.empty() ? count + 1 : *std::min_element(side.pages.begin(), side.pages.end());
+  // A blank page (one that fills a sheet) is described by nothing.
+  static const JobPage kBlank;
+  const JobPage& described = first <= count ? job_.Page(first - 1) : kBlank;
+  const std::string named = std::to_string(first);
+  // The print processor's request goes before every page of an EMF job, watermarked or not:
+  // page borders and the last-page flag come from it too.
+  if (job_.emf) {
+    WatermarkPageFacts facts =
+        SideRequestFacts(side, count, surface_.sizlBitmap.cx, surface_.sizlBitmap.cy,
+                         static_cast<uint16_t>(devmode_.dmOrientation), lastSide);
+    for (const auto& [name, value] : described.watermarkRequest) facts.overrides[name] = value;
+    auto request = BuildWatermarkRequest(facts);
     where_ = "DrvEscape";
-    CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
-             static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+    const ULONG answer =
+        CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
+                 static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+    if (settings_.listener)
+      settings_.listener->OnNote("escape 3883, the print processor's page request (" +
+                                     DescribeRequest(facts) + ") answered " +
+                                     std::to_string(answer),
+                                 nullptr, 0);
   }
   where_ = "DrvStartPage";
-  if (!CallHook(startPage_, &surface_))
-    return Fail("DrvStartPage failed on page " + std::to_string(index + 1));
+  if (!CallHook(startPage_, &surface_)) return Fail("DrvStartPage failed on page " + named);
   where_ = "DrvEscape";
-  SendPageEscapes(escape_, &surface_, job_.Page(index), settings_.listener,
-                  watermarkText_.has_value());
+  for (uint32_t p : side.pages)
+    if (p <= count)
+      SendPageEscapes(escape_, &surface_, job_.Page(p - 1), settings_.listener,
+                      watermarkText_.has_value());
 
   const LONG w = layout_.printableWidth, h = layout_.printableHeight;
   const LONG unit = layout_.page.resolutionX / 12;  // a sixth of an inch, halved
   const LONG lineStep = layout_.fontPixels * 3 / 2;
-  LONG y = unit * 2 + layout_.fontPixels;
-  BRUSHOBJ colour{described.textColor.value_or(0), nullptr, 0};
+  const LONG top = unit * 2 + layout_.fontPixels;
+  LONG y = top;
+  const JobPage* drawn = &described;
+  BRUSHOBJ colour{0, nullptr, 0};
   BRUSHOBJ white{0xFFFFFF, nullptr, 0};
+  // The watermark's text is drawn in its font style: an italic one is a slanted font.
+  FONTOBJ watermarkFont{};
+  watermarkFont.flFontType = facts_.italicWatermark ? FO_SIM_ITALIC : 0;
   auto text = [&](const std::u16string& s, bool decorated = true) {
     STROBJ str{};
     str.cGlyphs = static_cast<ULONG>(s.size());
@@ -457,12 +519,14 @@ bool JobRun::DrawPage(DWORD index) {
     POINTL org{unit * 2, y};
     str.rclBkGround = {org.x, y - layout_.fontPixels, org.x + static_cast<LONG>(s.size()) * unit,
                        y};
-    const bool opaque = decorated && described.opaqueText;
+    const bool opaque = decorated && drawn->opaqueText;
+    colour.iSolidColor = drawn->textColor.value_or(0);
     where_ = "DrvTextOut";
     const bool ok = CallHook(
-        textOut_, &surface_, &str, static_cast<FONTOBJ*>(nullptr), static_cast<CLIPOBJ*>(nullptr),
-        static_cast<RECTL*>(nullptr), opaque ? &str.rclBkGround : static_cast<RECTL*>(nullptr),
-        decorated && described.textColor ? &colour : static_cast<BRUSHOBJ*>(nullptr),
+        textOut_, &surface_, &str, decorated ? static_cast<FONTOBJ*>(nullptr) : &watermarkFont,
+        static_cast<CLIPOBJ*>(nullptr), static_cast<RECTL*>(nullptr),
+        opaque ? &str.rclBkGround : static_cast<RECTL*>(nullptr),
+        decorated && drawn->textColor ? &colour : static_cast<BRUSHOBJ*>(nullptr),
         opaque ? &white : static_cast<BRUSHOBJ*>(nullptr), &org, MIX{0x0D0D});
     y += lineStep;
     return ok;
@@ -472,56 +536,175 @@ bool JobRun::DrawPage(DWORD index) {
     where_ = "DrvEscape";
     CallHook(escape_, &surface_, kEscapeWatermarkTextStart, ULONG{0}, static_cast<PVOID>(nullptr),
              ULONG{0}, static_cast<PVOID>(nullptr));
-    const LONG keep = y;
     bool ended = false;
     for (const auto& part : WatermarkTextParts(*watermarkText_, described, &ended)) {
       if (!part.text.empty() && !text(part.text, false))
-        return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
+        return Fail("DrvTextOut failed on page " + named);
       where_ = "DrvEscape";
       for (const JobEscape* e : part.escapesAfter)
         SendPageEscape(escape_, &surface_, *e, settings_.listener);
-      y = keep;
+      y = top;
     }
     // The plug-in switches the watermark off when its capture ends early.
     if (ended) watermarkText_.reset();
   }
-  const std::u16string number = u"Page " + platform::FromUtf8(std::to_string(index + 1)) + u" of " +
-                                platform::FromUtf8(std::to_string(job_.PagesToPrint()));
-  if (!text(number)) return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
-  static const std::vector<std::u16string> kNoLines;
-  const auto& lines = pageLines_.empty() ? kNoLines : pageLines_[job_.PageIndex(index)];
-  for (const auto& line : lines) {
-    if (y > h - unit * 2) break;
-    if (!text(line)) return Fail("DrvTextOut failed on page " + std::to_string(index + 1));
-  }
-  where_ = "DrvStretchBlt";
-  const ImageCalls images{&surface_, (devInfo_.flGraphicsCaps2 & GCAPS2_PNGSRC) != 0,
-                          Hooked<PFN_DrvQueryDeviceSupport>(INDEX_DrvQueryDeviceSupport),
-                          Hooked<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)};
-  for (const JobImage& image : job_.Page(index).images) {
-    std::string why;
-    Owner plugin(&clock_, true);
-    if (!PlaceImage(image, images, &why))
-      return Fail(why + " (picture on page " + std::to_string(index + 1) + ")");
-  }
-  // The frame: four thin bars just inside the printable area.
-  const LONG t = std::max<LONG>(1, layout_.page.resolutionX / 150);
-  const RECTL bars[] = {{unit, unit, w - unit, unit + t},
-                        {unit, h - unit - t, w - unit, h - unit},
-                        {unit, unit, unit + t, h - unit},
-                        {w - unit - t, unit, w - unit, h - unit}};
-  BRUSHOBJ black{};
-  where_ = "DrvBitBlt";
-  for (RECTL r : bars) {
-    if (!CallHook(bitBlt_, &surface_, static_cast<SURFOBJ*>(nullptr),
-                  static_cast<SURFOBJ*>(nullptr), static_cast<CLIPOBJ*>(nullptr),
-                  static_cast<XLATEOBJ*>(nullptr), &r, static_cast<POINTL*>(nullptr),
-                  static_cast<POINTL*>(nullptr), &black, static_cast<POINTL*>(nullptr),
-                  ROP4{0xF0F0}))
-      return Fail("DrvBitBlt failed on page " + std::to_string(index + 1));
+  // One page's content: page number, the page's text, its pictures, a frame.
+  auto content = [&](DWORD index) {
+    const std::string n = std::to_string(index + 1);
+    drawn = &job_.Page(index);
+    y = top;
+    const std::u16string number =
+        u"Page " + platform::FromUtf8(n) + u" of " + platform::FromUtf8(std::to_string(count));
+    if (!text(number)) return Fail("DrvTextOut failed on page " + n);
+    static const std::vector<std::u16string> kNoLines;
+    const auto& lines = pageLines_.empty() ? kNoLines : pageLines_[job_.PageIndex(index)];
+    for (const auto& line : lines) {
+      if (y > h - unit * 2) break;
+      if (!text(line)) return Fail("DrvTextOut failed on page " + n);
+    }
+    where_ = "DrvStretchBlt";
+    const ImageCalls images{&surface_, (devInfo_.flGraphicsCaps2 & GCAPS2_PNGSRC) != 0,
+                            Hooked<PFN_DrvQueryDeviceSupport>(INDEX_DrvQueryDeviceSupport),
+                            Hooked<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)};
+    for (const JobImage& image : job_.Page(index).images) {
+      std::string why;
+      Owner plugin(&clock_, true);
+      if (!PlaceImage(image, images, &why)) return Fail(why + " (picture on page " + n + ")");
+    }
+    // The frame: four thin bars just inside the printable area.
+    const LONG t = std::max<LONG>(1, layout_.page.resolutionX / 150);
+    const RECTL bars[] = {{unit, unit, w - unit, unit + t},
+                          {unit, h - unit - t, w - unit, h - unit},
+                          {unit, unit, unit + t, h - unit},
+                          {w - unit - t, unit, w - unit, h - unit}};
+    BRUSHOBJ black{};
+    where_ = "DrvBitBlt";
+    for (RECTL r : bars) {
+      if (!CallHook(bitBlt_, &surface_, static_cast<SURFOBJ*>(nullptr),
+                    static_cast<SURFOBJ*>(nullptr), static_cast<CLIPOBJ*>(nullptr),
+                    static_cast<XLATEOBJ*>(nullptr), &r, static_cast<POINTL*>(nullptr),
+                    static_cast<POINTL*>(nullptr), &black, static_cast<POINTL*>(nullptr),
+                    ROP4{0xF0F0}))
+        return Fail("DrvBitBlt failed on page " + n);
+    }
+    return true;
+  };
+  for (size_t cell = 0; cell < side.pages.size(); ++cell) {
+    const uint32_t p = side.pages[cell];
+    if (p > count) continue;  // a blank cell
+    // A booklet cell is the print processor's transform of the page into its half.
+    if (side.booklet)
+      WriteCore(BookletCellBegin(layout_.page,
+                                 cell == 0 ? BookletCell::Position1 : BookletCell::Position2),
+                "booklet cell");
+    if (!content(p - 1)) return false;
+    if (side.booklet) WriteCore(std::string(BookletCellEnd()), "booklet cell");
   }
   where_ = "outside a call";
   return EndPage();
+}
+
+void JobRun::Warn(const std::string& what) {
+  if (settings_.listener) settings_.listener->OnNote("the print processor: " + what, nullptr, 0);
+  if (settings_.warning) settings_.warning(what);
+}
+
+ULONG JobRun::SendManualDuplexState(const ProcessorSettings& processor, bool secondPass,
+                                    bool dialog) {
+  // The escape writes into the stream: the document's head goes first.
+  if (!headWritten_ && !DocumentHead()) return 0;
+  auto state = ManualDuplexState(processor, static_cast<uint16_t>(devmode_.dmOrientation),
+                                 secondPass, dialog);
+  where_ = "DrvEscape";
+  const ULONG answer =
+      CallHook(escape_, &surface_, kEscapeManualDuplexState, static_cast<ULONG>(state.size()),
+               static_cast<PVOID>(state.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+  if (settings_.listener) {
+    std::string note = "escape " + std::to_string(kEscapeManualDuplexState) +
+                       (secondPass ? " (second pass" : " (first pass") +
+                       (dialog ? ", dialog requested)" : ")") + " answered " +
+                       std::to_string(answer);
+    // What the dialog component was asked, as the simulated machine recorded it.
+    const auto component = sim::InstalledDuplexDialog();
+    const size_t calls = component ? component->calls.size() : 0;
+    if (calls > dialogCalls_) {
+      const auto& c = component->calls.back();
+      note += "; the dialog component's BDisplayDialog was called (mode " + std::to_string(c.mode) +
+              ", steps";
+      for (size_t i = 0; i < 6; ++i) {
+        uint32_t v = 0;
+        if (c.record.size() >= 1560) std::memcpy(&v, c.record.data() + 1536 + 4 * i, 4);
+        note += " " + std::to_string(v);
+      }
+      note += ") and answered " + std::to_string(component->answer);
+    } else if (dialog) {
+      note += "; no dialog was shown";
+    }
+    dialogCalls_ = calls;
+    settings_.listener->OnNote(note, nullptr, 0);
+  }
+  where_ = "outside a call";
+  return answer;
+}
+
+// The print processor's view of an EMF job: its settings from escape 3880 (a RAW job has
+// none, and prints as drawn).
+ProcessorSettings JobRun::AskJobSettings() {
+  ProcessorSettings processor;
+  if (!job_.emf) return processor;
+  std::vector<BYTE> record(kJobSettingsRecordBytes, 0);
+  where_ = "DrvEscape";
+  const ULONG answer =
+      CallHook(escape_, &surface_, kEscapeJobSettings, ULONG{0}, static_cast<PVOID>(nullptr),
+               static_cast<ULONG>(record.size()), static_cast<PVOID>(record.data()));
+  where_ = "outside a call";
+  if (answer)
+    processor = ReadJobSettingsRecord(record.data(), record.size());
+  else
+    Warn("escape 3880 answered 0: the pages print in their order, one to a side");
+  if (settings_.listener)
+    settings_.listener->OnNote("escape 3880 answered " + std::to_string(answer) + ": booklet " +
+                                   std::to_string(processor.booklet) + ", manual duplex " +
+                                   std::to_string(processor.manualDuplex) + ", even sides first " +
+                                   std::to_string(processor.evenFirst) + ", modal dialog " +
+                                   std::to_string(processor.modalDialog) + ", face up " +
+                                   std::to_string(processor.faceUp),
+                               nullptr, 0);
+  return processor;
+}
+
+bool JobRun::PlayPasses(const ProcessorSettings& processor, const PrintPlan& plan, DWORD pages,
+                        const std::function<bool(const SheetSide&, bool last)>& draw) {
+  for (const std::string& note : plan.notes) Warn(note);
+  if (settings_.listener && job_.emf)
+    for (size_t i = 0; i < plan.passes.size(); ++i)
+      settings_.listener->OnNote("the print processor's pass " + std::to_string(i + 1) + ": " +
+                                     DescribePass(plan.passes[i], pages),
+                                 nullptr, 0);
+  DWORD done = 0, total = 0;
+  for (const PrintPass& pass : plan.passes) total += static_cast<DWORD>(pass.sides.size());
+  for (size_t i = 0; i < plan.passes.size(); ++i) {
+    if (plan.manualDuplex) {
+      // Before the first pass the state; a job of one pass is printed as the second, unturned.
+      // Between the passes the dialog step: the user turns the stack over.
+      const bool second = i > 0 || plan.passes.size() == 1;
+      SendManualDuplexState(processor, second, i > 0);
+      if (failed_) return false;
+    }
+    for (const SheetSide& side : plan.passes[i].sides) {
+      if (!draw(side, ++done == total)) return false;
+      if (settings_.progress) settings_.progress(done, total);
+    }
+  }
+  return !failed_;
+}
+
+// The print processor plays an EMF job: it asks for the job's settings and orders the pages
+// into sheet sides and passes. A RAW job goes to the printer as the application drew it.
+bool JobRun::PrintPages(DWORD pages) {
+  const ProcessorSettings processor = AskJobSettings();
+  return PlayPasses(processor, PlanPasses(processor, pages, pagesPerSide_), pages,
+                    [this](const SheetSide& side, bool last) { return DrawSide(side, last); });
 }
 
 // The document's pages, each as an application's page would start, with the document's bytes
@@ -533,18 +716,156 @@ bool JobRun::DrawDocumentPages() {
     Owner core(&clock_, false);
     if (!headWritten_ && !DocumentHead()) return false;
   }
+  const auto& features = core_.services().features();
+  const auto nup = features.find("PagesPerSheet");
+  JobPaper paper;
+  paper.paperWidthPt = layout_.page.paperWidthPt;
+  paper.paperHeightPt = layout_.page.paperHeightPt;
+  paper.landscape = layout_.page.landscape;
+  paper.severalPerSheet = nup != features.end() && nup->second != "1";
+  paper.fitToPaper = job_.fitToPaper;
+  const ProcessorSettings processor = AskJobSettings();
+  // A booklet puts every page on the job's paper, into its half.
+  if (processor.booklet) paper.fitToPaper = true;
+  document->SetPaper(paper, KnownForms());
+  if (processor.booklet || processor.manualDuplex) {
+    // The pages are played in another order than they come: the processor holds them, as it
+    // holds the spooled job.
+    std::vector<HeldPage> held;
+    while (!failed_ && document->NextPage()) {
+      HeldPage& page = held.emplace_back();
+      page.place = document->placement();
+      if (!document->WritePage([&page](std::string_view bytes, std::string_view part) {
+            page.parts.emplace_back(std::string(part), std::string(bytes));
+            return true;
+          }))
+        break;
+    }
+    if (document->failed())
+      return Fail("the document, after page " + std::to_string(held.size()) + ": " +
+                  document->error());
+    const auto pages = static_cast<DWORD>(held.size());
+    const bool ok = PlayPasses(
+        processor, PlanPasses(processor, pages, pagesPerSide_), pages,
+        [&](const SheetSide& side, bool last) { return DrawDocumentSide(side, last, held); });
+    pageMedia_.clear();
+    sheetSetup_.clear();
+    onOwnSheet_ = false;
+    return ok;
+  }
   while (!failed_ && document->NextPage()) {
+    WatermarkPageFacts facts;
+    PrepareDocumentSheet(document->placement(), &facts);
+    // An EMF job's pages each get the request, watermark or not (frames, the last page).
+    if (job_.emf) RequestDocumentWatermark(facts);
     where_ = "DrvStartPage";
     if (!CallHook(startPage_, &surface_))
       return Fail("DrvStartPage failed on page " + std::to_string(page_ + 1));
+    if (watermarkText_ && !DrawDocumentWatermark())
+      return Fail("DrvTextOut failed on page " + std::to_string(page_));
     where_ = "outside a call";
     if (!document->WritePage(DocumentWriter())) break;
     if (!EndPage()) break;
     if (settings_.progress) settings_.progress(page_, 0);
   }
+  pageMedia_.clear();
+  sheetSetup_.clear();
+  onOwnSheet_ = false;
   if (document->failed())
     return Fail("the document, after page " + std::to_string(page_) + ": " + document->error());
   return !failed_;
+}
+
+bool JobRun::DrawDocumentSide(const SheetSide& side, bool last, const std::vector<HeldPage>& held) {
+  const auto count = static_cast<uint32_t>(held.size());
+  const uint32_t first =
+      side.pages.empty() ? count + 1 : *std::min_element(side.pages.begin(), side.pages.end());
+  static const PagePlacement kJobSheet;  // a blank page fills a sheet of the job's paper
+  WatermarkPageFacts sheet;
+  PrepareDocumentSheet(first <= count ? held[first - 1].place : kJobSheet, &sheet);
+  // The side's request, on the sheet its first page asked for.
+  const WatermarkPageFacts facts =
+      SideRequestFacts(side, count, sheet.pageWidth, sheet.pageHeight, sheet.orientation, last);
+  if (job_.emf) RequestDocumentWatermark(facts);
+  where_ = "DrvStartPage";
+  if (!CallHook(startPage_, &surface_))
+    return Fail("DrvStartPage failed on page " + std::to_string(first));
+  if (watermarkText_ && !DrawDocumentWatermark())
+    return Fail("DrvTextOut failed on page " + std::to_string(first));
+  where_ = "outside a call";
+  for (size_t cell = 0; cell < side.pages.size(); ++cell) {
+    const uint32_t p = side.pages[cell];
+    if (p > count) continue;  // a blank cell
+    if (side.booklet)
+      WriteCore(BookletCellBegin(layout_.page,
+                                 cell == 0 ? BookletCell::Position1 : BookletCell::Position2),
+                "booklet cell");
+    for (const auto& [part, bytes] : held[p - 1].parts) WriteCore(bytes, part);
+    if (side.booklet) WriteCore(std::string(BookletCellEnd()), "booklet cell");
+  }
+  return EndPage();
+}
+
+void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts* facts) {
+  // One page a side, in the document's order; its count is the document's %%Pages:.
+  const DWORD count = job_.PagesToPrint();
+  SheetSide side;
+  side.side = page_ + 1;
+  side.pages = {page_ + 1};
+  *facts = SideRequestFacts(side, count, surface_.sizlBitmap.cx, surface_.sizlBitmap.cy,
+                            static_cast<uint16_t>(devmode_.dmOrientation),
+                            count != 0 && page_ + 1 == count);
+  pageMedia_.clear();
+  sheetSetup_.clear();
+  if (place.ownSheet) {
+    // As an application's new page size reaches the core: a sheet of that size, drawn straight.
+    PageGeometry sheet = layout_.page;
+    sheet.paperWidthPt = place.sheetWidthPt;
+    sheet.paperHeightPt = place.sheetHeightPt;
+    sheet.landscape = false;
+    pageMedia_ = CorePageMedia(sheet, facts_.mirror, place.asked);
+    sheetSetup_ = DefineNupCall(sheet) + CorePageSetup(layout_.fontPixels);
+    facts->pageWidth =
+        static_cast<int32_t>(std::lround(sheet.paperWidthPt * sheet.resolutionX / 72));
+    facts->pageHeight =
+        static_cast<int32_t>(std::lround(sheet.paperHeightPt * sheet.resolutionY / 72));
+    facts->orientation = 1;  // drawn straight, whatever its shape
+  } else if (onOwnSheet_) {
+    pageMedia_ = CorePageMedia(layout_.page, facts_.mirror, "the job's paper");
+  }
+  onOwnSheet_ = place.ownSheet;
+}
+
+void JobRun::RequestDocumentWatermark(const WatermarkPageFacts& facts) {
+  auto request = BuildWatermarkRequest(facts);
+  where_ = "DrvEscape";
+  const ULONG answer =
+      CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
+               static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+  if (settings_.listener)
+    settings_.listener->OnNote("escape 3883, the print processor's page request (" +
+                                   DescribeRequest(facts) + ") answered " + std::to_string(answer),
+                               nullptr, 0);
+}
+
+// The text is drawn where the core's own pages draw it, captured by the plug-in, not shown.
+bool JobRun::DrawDocumentWatermark() {
+  where_ = "DrvEscape";
+  CallHook(escape_, &surface_, kEscapeWatermarkTextStart, ULONG{0}, static_cast<PVOID>(nullptr),
+           ULONG{0}, static_cast<PVOID>(nullptr));
+  const LONG unit = layout_.page.resolutionX / 12;
+  const LONG y = unit * 2 + layout_.fontPixels;
+  STROBJ str{};
+  str.cGlyphs = static_cast<ULONG>(watermarkText_->size());
+  str.pwszOrg = const_cast<LPWSTR>(watermarkText_->c_str());
+  POINTL org{unit * 2, y};
+  str.rclBkGround = {org.x, y - layout_.fontPixels,
+                     org.x + static_cast<LONG>(watermarkText_->size()) * unit, y};
+  where_ = "DrvTextOut";
+  return CallHook(textOut_, &surface_, &str, static_cast<FONTOBJ*>(nullptr),
+                  static_cast<CLIPOBJ*>(nullptr), static_cast<RECTL*>(nullptr),
+                  static_cast<RECTL*>(nullptr), static_cast<BRUSHOBJ*>(nullptr),
+                  static_cast<BRUSHOBJ*>(nullptr), &org, MIX{0x0D0D});
 }
 
 bool JobRun::MakeStoredSection() {
@@ -612,10 +933,7 @@ bool JobRun::RunDocument() {
   // A DSC document given to the core prints its own pages instead of the described ones.
   const DWORD pages = settings_.document ? 0 : job_.PagesToPrint();
   if (settings_.document && !DrawDocumentPages()) return false;
-  for (DWORD i = 0; i < pages; ++i) {
-    if (!DrawPage(i)) return false;
-    if (settings_.progress) settings_.progress(i + 1, pages);
-  }
+  if (pages && !PrintPages(pages)) return false;
   result_->pages += page_;
   where_ = "DrvEndDoc";
   SetLastError(0);

@@ -47,6 +47,8 @@ struct JobRunSettings {
   FragmentListener* listener = nullptr;
   // Receives the bytes the spooler gets for the queue, as they arrive.
   std::function<void(const BYTE*, size_t)> printerOutput;
+  // What the core did otherwise than the job asked (a booklet of one page, say), as it happens.
+  std::function<void(const std::string&)> warning;
   // Called after each page (1-based) of `pages` (0 when a document's count is not known).
   std::function<void(DWORD page, DWORD pages)> progress;
   // A document whose prolog, setup, pages and trailer the core prints instead of the job's own

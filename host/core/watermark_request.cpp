@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "devmode/devmode_layout.h"
-#include "devmode/devmode_record.h"
-#include "devmode/devmode_zlib.h"
-
 namespace host {
 
 namespace {
@@ -51,7 +47,7 @@ std::string WatermarkRequestFieldNames() {
 
 std::array<BYTE, kWatermarkRequestBytes> BuildWatermarkRequest(const WatermarkPageFacts& page) {
   std::array<BYTE, kWatermarkRequestBytes> out{};
-  // An ordinary page: the whole page is the area, one cell, no booklet positions.
+  // The whole page is the area the watermark may cover; a booklet's cells are its halves.
   const std::map<std::string, int64_t> values = {
       {"areaWidth", page.pageWidth},
       {"areaHeight", page.pageHeight},
@@ -59,10 +55,13 @@ std::array<BYTE, kWatermarkRequestBytes> BuildWatermarkRequest(const WatermarkPa
       {"pageHeight", page.pageHeight},
       {"secondOrientation", page.orientation},
       {"pageCount", page.pageCount},
+      {"position2Page", page.position2Page},
+      {"position1Page", page.position1Page},
       {"lastPage", page.pageCount},
-      {"isLastPage", page.pageNumber == page.pageCount ? 1 : 0},
+      {"isLastPage", page.lastPage ? 1 : 0},
       {"pageNumber", page.pageNumber},
       {"orientation", page.orientation},
+      {"cellFlags", page.cellFlags},
   };
   for (const auto& [name, value] : values) Put(out, *FieldNamed(name), value);
   for (const auto& [name, value] : page.overrides)
@@ -70,18 +69,37 @@ std::array<BYTE, kWatermarkRequestBytes> BuildWatermarkRequest(const WatermarkPa
   return out;
 }
 
-std::optional<std::u16string> WatermarkTextOf(const std::vector<BYTE>& storedSection) {
-  if (storedSection.empty()) return std::nullopt;
-  kv::devmode::DevModeZLIB holder;
-  bool ok = false;
-  std::size_t length = 0;
-  BYTE* working = holder.Decompress(storedSection.data(), storedSection.size(), &ok, &length);
-  if (!working || !ok) return std::nullopt;
-  const kv::devmode::Record s(working);
-  if (s.Get<"watermarkEnabled">() != 1) return std::nullopt;
-  std::u16string text = s.Text<"watermarkText">();
-  if (text.empty()) return std::nullopt;
-  return text;
+std::string DescribeRequest(const WatermarkPageFacts& page) {
+  std::string out =
+      "page " + std::to_string(page.pageNumber) + " of " + std::to_string(page.pageCount) +
+      (page.lastPage ? " (the last)" : "") + ", orientation " + std::to_string(page.orientation) +
+      ", Position1 page " + std::to_string(page.position1Page) + ", Position2 page " +
+      std::to_string(page.position2Page) + ", cell flags " + std::to_string(page.cellFlags);
+  for (const auto& [name, value] : page.overrides)
+    out += ", " + name + " " + std::to_string(value) + " (the job's)";
+  return out;
+}
+
+WatermarkPageFacts SideRequestFacts(const SheetSide& side, uint32_t pageCount, int32_t pageWidth,
+                                    int32_t pageHeight, uint16_t orientation, bool lastSide) {
+  WatermarkPageFacts facts;
+  facts.pageCount = pageCount;
+  facts.pageWidth = pageWidth;
+  facts.pageHeight = pageHeight;
+  facts.orientation = orientation;
+  facts.lastPage = lastSide;
+  facts.pageNumber =
+      side.pages.empty() ? pageCount + 1 : *std::min_element(side.pages.begin(), side.pages.end());
+  const auto held = [&](uint32_t page) { return page >= 1 && page <= pageCount; };
+  if (side.booklet && side.pages.size() == 2) {
+    facts.position1Page = side.pages[0];
+    facts.position2Page = side.pages[1];
+    facts.cellFlags = (held(side.pages[0]) ? 2u : 0u) | (held(side.pages[1]) ? 1u : 0u);
+  } else if (!side.pages.empty()) {
+    facts.position1Page = side.pages[0];
+    facts.cellFlags = held(side.pages[0]) ? 2u : 0u;
+  }
+  return facts;
 }
 
 }  // namespace host

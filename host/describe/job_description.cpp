@@ -206,7 +206,7 @@ JobImage ParseImage(const Node& node, const std::string& baseDirectory) {
 void Parse(const Node& root, JobDescription* job, const std::string& baseDirectory) {
   root.ExpectObject({"document", "jobId", "datatype", "copies", "collate", "pages", "pageCount",
                      "devmode", "private", "features", "privateSection", "submitted", "machine",
-                     "user", "parameters", "documents"});
+                     "user", "parameters", "documents", "fitToPaper"});
   if (auto f = root.Field("document")) {
     job->document = f->Text(4 * kMaxDocumentChars);
     if (platform::FromUtf8(job->document).size() > kMaxDocumentChars)
@@ -222,6 +222,7 @@ void Parse(const Node& root, JobDescription* job, const std::string& baseDirecto
     else
       f->Fail("expected \"RAW\" or \"EMF\"");
   }
+  if (auto f = root.Field("fitToPaper")) job->fitToPaper = f->Bool();
   if (auto f = root.Field("devmode"))
     job->devmode = ParseDevmode(f->value(), *f);
   else

@@ -55,6 +55,8 @@ struct JobDescription {
   bool privateSection = true;                   // false: the job carries no private section at all
   JobRecordFields record;  // the spooler's job record: submitted, machine, user, parameters
   DWORD documents = 1;     // documents printed in the one device context
+  // A document's pages are scaled into the job's paper whatever media they ask for.
+  bool fitToPaper = false;
 
   DWORD PagesToPrint() const { return pageCount ? pageCount : static_cast<DWORD>(pages.size()); }
   // Which described page page `index` (0-based) prints, cycling through them.

@@ -1,7 +1,10 @@
 #include "host/describe/machine_outside.h"
 
+#include <cstring>
+
 #include "host/core/plugin_library.h"
 #include "host/describe/machine_bidi.h"
+#include "platform/sim/duplex_dialog_fake.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/outside_components.h"
 #include "platform/text_codec.h"
@@ -26,6 +29,66 @@ std::u16string InDriverFolder(const std::string& file) {
 
 bool PlainFileName(const std::string& name) {
   return !name.empty() && name.size() < 100 && name.find_first_of("\\/:") == std::string::npos;
+}
+
+// The manual-duplex dialog component: "KVEVNT01.DLL" (or `file`) in the driver's folder, whose
+// "BDisplayDialog" answers `answer`; `"exports": false` leaves the entry out. The plug-in loads it
+// only when the queue's driver lists it among its dependent files.
+void LoadDuplexDialog(const Json& item, const OutsideFail& fail) {
+  const std::string path = "duplexDialog";
+  if (!item.is_object()) fail(path, "expected an object");
+  sim::DuplexDialogFake config;
+  std::string file = "KVEVNT01.DLL";
+  for (const auto& [k, v] : item.items()) {
+    if (k == "file") {
+      if (!v.is_string() || !PlainFileName(v.get<std::string>()))
+        fail(path + ".file", "expected a file name without a folder");
+      file = v.get<std::string>();
+    } else if (k == "answer") {
+      if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 1)
+        fail(path + ".answer", "expected 0 or 1");
+      config.answer = static_cast<BOOL>(v.get<int>());
+    } else if (k == "exports") {
+      if (!v.is_boolean()) fail(path + ".exports", "expected true or false");
+      config.exportsDialog = v.get<bool>();
+    } else {
+      fail(path + "." + k, "unknown key");
+    }
+  }
+  const std::u16string at = InDriverFolder(file);
+  sim::machine().PutFile(at, "MZ");
+  sim::InstallDuplexDialog(at, std::move(config));
+}
+
+uint32_t U32At(const std::vector<BYTE>& bytes, size_t at) {
+  uint32_t v = 0;
+  if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
+// A NUL-terminated UTF-16 field of the dialog record, read within its 256 units.
+std::string WideAt(const std::vector<BYTE>& bytes, size_t at) {
+  std::u16string text;
+  for (size_t i = 0; i < 256 && at + 2 * i + 1 < bytes.size(); ++i) {
+    const char16_t unit = static_cast<char16_t>(bytes[at + 2 * i] | bytes[at + 2 * i + 1] << 8);
+    if (!unit) break;
+    text += unit;
+  }
+  return platform::Utf8(text);
+}
+
+// What the dialog component was handed: the record's fields by name.
+Json DialogCall(const sim::DuplexDialogFake::Call& c) {
+  Json steps = Json::array();
+  for (size_t i = 0; i < 6; ++i) steps.push_back(U32At(c.record, 1536 + 4 * i));
+  return {{"mode", c.mode},
+          {"steps", steps},
+          {"manualDuplex", U32At(c.record, 1560)},
+          {"modal", U32At(c.record, 1564)},
+          {"evenFirst", U32At(c.record, 1568)},
+          {"stringComponent", WideAt(c.record, 0)},
+          {"help", WideAt(c.record, 512)},
+          {"userRulesComponent", WideAt(c.record, 1024)}};
 }
 
 }  // namespace
@@ -63,10 +126,12 @@ void LoadOutsideSection(const Json& value, const OutsideFail& fail) {
         sim::machine().Outside().serialAnswer =
             platform::FromUtf8(item["answer"].get<std::string>());
       }
+    } else if (key == "duplexDialog") {
+      LoadDuplexDialog(item, fail);
     } else if (LoadBidiOutsideKey(key, item, fail)) {
       // The bidirectional components.
     } else if (key == "launches" || key == "encryptionCalls" || key == "serialNumberCalls" ||
-               key == "usageCalls" || key == "debugOutput") {
+               key == "usageCalls" || key == "duplexDialogCalls" || key == "debugOutput") {
       // What a job recorded, as shown after it: not set-up.
     } else {
       fail(key, "unknown key");
@@ -114,6 +179,22 @@ Json ShowOutsideSection() {
     out["serialNumberCalls"] = calls;
   }
   if (!outside.usage.empty()) out["usageCalls"] = outside.usage;
+  if (const auto dialog = sim::InstalledDuplexDialog()) {
+    const std::u16string path = sim::InstalledDuplexDialogPath();
+    const std::u16string folder = sim::machine().DriverDirectory() + u"\\";
+    Json shown = Json::object();
+    if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+        path.substr(folder.size()) != u"KVEVNT01.DLL")
+      shown["file"] = platform::Utf8(path.substr(folder.size()));
+    shown["answer"] = dialog->answer;
+    shown["exports"] = dialog->exportsDialog;
+    out["duplexDialog"] = shown;
+    if (!dialog->calls.empty()) {
+      Json calls = Json::array();
+      for (const auto& c : dialog->calls) calls.push_back(DialogCall(c));
+      out["duplexDialogCalls"] = calls;
+    }
+  }
   ShowBidiOutside(&out);
   if (!sim::machine().DebugOutput().empty()) out["debugOutput"] = sim::machine().DebugOutput();
   return out;

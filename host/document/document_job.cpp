@@ -22,6 +22,7 @@ bool DocumentInput::Open(const std::string& path, DscReader::Warn warn, std::str
     return false;
   }
   FILE* file = file_;
+  DscReader::Warn pageWarn = warn;
   reader_ = std::make_unique<DscReader>(
       [file](char* buffer, size_t size) -> long {
         const size_t n = std::fread(buffer, 1, size, file);
@@ -29,7 +30,7 @@ bool DocumentInput::Open(const std::string& path, DscReader::Warn warn, std::str
         return static_cast<long>(n);
       },
       std::move(warn));
-  pages_ = std::make_unique<DocumentPages>(reader_.get());
+  pages_ = std::make_unique<DocumentPages>(reader_.get(), std::move(pageWarn));
   reader_->Header();
   if (reader_->failed()) {
     *error = (path == "-" ? std::string("standard input") : path) + ": " + reader_->error();
@@ -43,6 +44,7 @@ JobSets JobSetsFrom(const nlohmann::json& job) {
   if (!job.is_object()) return sets;
   sets.document = job.contains("document");
   sets.pageCount = job.contains("pageCount");
+  sets.datatype = job.contains("datatype");
   const auto dm = job.find("devmode");
   if (dm != job.end() && dm->is_object()) {
     sets.orientation = dm->contains("dmOrientation");
@@ -64,6 +66,8 @@ void ApplyDocumentFacts(const DscHeader& header, const JobSets& sets, JobDescrip
                         std::vector<std::string>* notes) {
   job->pages.clear();
   job->pageCount = 0;
+  // An application prints a document through its printing path, which spools EMF.
+  if (!sets.datatype) job->emf = true;
   if (!sets.document && !header.title.empty()) {
     // Valid UTF-8 as it is, anything else as Latin-1 (DSC's custom); as long as a job's name.
     std::u16string wide = platform::FromUtf8(header.title);

@@ -42,6 +42,7 @@ struct JobSets {
   bool orientation = false;
   bool media = false;
   bool pageCount = false;
+  bool datatype = false;
 };
 
 // From the job description's JSON (null for the built-in default, which sets none of them).
@@ -49,8 +50,9 @@ JobSets JobSetsFrom(const nlohmann::json& job);
 // The same for a job description file; an empty path is the built-in default.
 JobSets JobSetsFromFile(const std::string& path);
 
-// The document's title, orientation, media and page count where the job does not set them; the
-// job's own pages are dropped. *notes says what could not be taken over.
+// The document's title, orientation, media and page count where the job does not set them, and
+// the EMF data type unless the job names one; the job's own pages are dropped. *notes says what
+// could not be taken over.
 void ApplyDocumentFacts(const DscHeader& header, const JobSets& sets, JobDescription* job,
                         std::vector<std::string>* notes);
 

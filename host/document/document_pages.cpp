@@ -37,9 +37,9 @@ bind def
 bind def
 /defaultmatrix {kvinpage {userdict /kvdm get exch copy} {systemdict /defaultmatrix get exec}
 ifelse} bind def
-% {space} mode kvpagemode: the page's save, and its default space the cell's (the page matrix
-% undone), then turned by {space} (a landscape page runs up the sheet).
-/kvpagemode {userdict /kvds save put mysetup matrix invertmatrix concat exch exec
+% {space} mode kvpagemode: the page's save, and its default space the cell's (the device pixels
+% undone, a mirror kept), then turned by {space} (a landscape page runs up the sheet).
+/kvpagemode {userdict /kvds save put kvpixels matrix invertmatrix concat exch exec
   userdict /kvdm matrix currentmatrix put userdict exch /kvdocmode exch put} def
 /kvdb {1 kvpagemode} def
 /kvob {/kvshown false kvglobal 2 kvpagemode} def
@@ -105,13 +105,33 @@ bool DocumentPages::NextPage() {
   while (have_ && (piece_.part == DscPart::Prolog || piece_.part == DscPart::Setup)) Pull();
   if (!have_ || piece_.part != DscPart::PageStart) return false;
   label_.assign(piece_.bytes);
+  // An opaque document's one page is the whole document: it has no head of its own.
+  placement_ = reader_->Header().conforming
+                   ? PlacePage(reader_->pageHead(), reader_->Header(), reader_->defaultPageMedia(),
+                               paper_, forms_, piece_.ordinal, warn_)
+                   : PagePlacement{};
   Pull();
   return true;
 }
 
+void DocumentPages::SetPaper(const JobPaper& paper, std::vector<FormSize> forms) {
+  paper_ = paper;
+  forms_ = std::move(forms);
+}
+
 bool DocumentPages::WritePage(const Writer& write) {
   const bool opaque = !reader_->Header().conforming;
-  const std::string begin = "{" + space_ + "} " + (opaque ? "kvob" : "kvdb") + "\r\n";
+  // A page on a sheet of its own is drawn straight; on the job's sheet it is turned as the
+  // job's pages are; then placed and scaled to fit.
+  const PagePlacement& p = placement_;
+  std::string space = p.ownSheet ? std::string() : space_;
+  if (p.x != 0 || p.y != 0 || p.scale != 1) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s%.3f %.3f translate %.5f dup scale",
+                  space.empty() ? "" : " ", p.x, p.y, p.scale);
+    space += text;
+  }
+  const std::string begin = "{" + space + "} " + (opaque ? "kvob" : "kvdb") + "\r\n";
   if (!write(begin, "document page begin")) return false;
   if (!WriteWhile(DscPart::Page, write, "document page")) return false;
   return write("kvde\r\n", "document page end");

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/document/dsc_reader.h"
+#include "host/document/page_media.h"
 
 namespace host {
 
@@ -18,7 +19,9 @@ class DocumentPages {
   // Writes bytes into the job's stream as the core's part named `part`; false when the job failed.
   using Writer = std::function<bool(std::string_view bytes, std::string_view part)>;
 
-  explicit DocumentPages(DscReader* reader) : reader_(reader) {}
+  // `warn` gets what a page asks for and does not get (its media).
+  explicit DocumentPages(DscReader* reader, DscReader::Warn warn = {})
+      : reader_(reader), warn_(std::move(warn)) {}
 
   const DscHeader& header() { return reader_->Header(); }
 
@@ -26,8 +29,11 @@ class DocumentPages {
   bool WriteProlog(const Writer& write);
   // The document's setup; before the core's own.
   bool WriteSetup(const Writer& write);
-  // True when another page begins (its label in label()).
+  // The job's sheets, for the pages' own media; before the first page.
+  void SetPaper(const JobPaper& paper, std::vector<FormSize> forms);
+  // True when another page begins (its label in label(), its sheet and place in placement()).
   bool NextPage();
+  const PagePlacement& placement() const { return placement_; }
   // The page's own setup and content, between the core's page setup and its showpage.
   bool WritePage(const Writer& write);
   // The job's pages are landscape: each document page runs up the sheet, its top at the sheet's
@@ -45,6 +51,10 @@ class DocumentPages {
   bool WriteWhile(DscPart part, const Writer& write, std::string_view name);
 
   DscReader* reader_;
+  DscReader::Warn warn_;
+  JobPaper paper_;
+  std::vector<FormSize> forms_;
+  PagePlacement placement_;
   DscPiece piece_;
   bool have_ = false;
   bool started_ = false;

@@ -247,13 +247,21 @@ bool DscReader::ReadHeader() {
       if (StartsWith(value, "Landscape")) header_.orientation = 2;
       if (StartsWith(value, "Portrait")) header_.orientation = 1;
     }
-    if (key == "%%DocumentMedia:") {
-      const auto words = Words(value);
-      double w = 0, h = 0;
-      if (words.size() >= 3 && Number(words[1], &w) && Number(words[2], &h) && w > 0 && h > 0 &&
-          w < 20000 && h < 20000) {
-        header_.mediaWidthPt = w;
-        header_.mediaHeightPt = h;
+    const bool continued = key == "%%+" && inMediaList_;
+    inMediaList_ = key == "%%DocumentMedia:" || continued;
+    if (inMediaList_) {
+      // "%%+" lines carry on the list; their keyword is the line's first word.
+      const auto words = Words(continued ? line.substr(3) : value);
+      DscMedium m;
+      if (words.size() >= 3 && Number(words[1], &m.widthPt) && Number(words[2], &m.heightPt) &&
+          header_.media.size() < DscHeader::kMaxMedia) {
+        m.name.assign(words[0].substr(0, 64));
+        header_.media.push_back(m);
+      }
+      if (header_.mediaWidthPt == 0 && header_.media.size() == 1 && m.widthPt > 0 &&
+          m.heightPt > 0 && m.widthPt < 20000 && m.heightPt < 20000) {
+        header_.mediaWidthPt = m.widthPt;
+        header_.mediaHeightPt = m.heightPt;
       }
     }
     if (key == "%%BoundingBox:" && header_.mediaWidthPt == 0) {
@@ -519,6 +527,11 @@ bool DscReader::HandleComment(std::string_view line, size_t at, size_t lineEnd, 
     act = Act::Eof;
   } else if (beforePages && (key == "%%EndProlog" || key == "%%BeginSetup")) {
     act = Act::Setup;
+  } else if (beforePages && key == "%%PageMedia:") {
+    // The document's defaults: the medium of every page that names none.
+    defaultPageMedia_.assign(Words(Value(line)).empty() ? std::string_view()
+                                                        : Words(Value(line))[0].substr(0, 64));
+    return content();
   } else if (beforePages && (key == "%%BeginProlog" || key == "%%EndSetup")) {
     act = Act::Drop;
   } else if (state_ == State::Page &&
@@ -545,6 +558,7 @@ bool DscReader::HandleComment(std::string_view line, size_t at, size_t lineEnd, 
       label_.assign(words.empty() ? std::string_view("?") : words[0].substr(0, 64));
       ++pages_;
       state_ = State::Page;
+      ReadPageHead();
       piece->part = DscPart::PageStart;
       piece->bytes = label_;
       piece->ordinal = pages_;
@@ -562,6 +576,69 @@ bool DscReader::HandleComment(std::string_view line, size_t at, size_t lineEnd, 
       break;
   }
   return false;
+}
+
+// The page's own comments and setup, read ahead from its first byte (nothing is handed over):
+// %%PageMedia:, %%PageBoundingBox: and a /PageSize [w h] the setup gives setpagedevice. The head
+// ends at the end of the page setup, at the next page or trailer, at counted data or an
+// embedded document, or after kPageHeadBytes.
+void DscReader::ReadPageHead() {
+  pageHead_ = DscPageHead{};
+  while (end_ - run_ < kPageHeadBytes && Fill()) {
+  }
+  const size_t stop = std::min(end_, run_ + kPageHeadBytes);
+  bool inSetup = false;
+  std::string_view setup;  // the page setup's text so far
+  size_t setupStart = 0;
+  size_t at = run_;
+  while (at < stop) {
+    size_t lineEnd = 0;
+    bool complete = false;
+    LineEnd(at, &lineEnd, &complete);
+    lineEnd = std::min(lineEnd, stop);
+    size_t textEnd = lineEnd;
+    while (textEnd > at && IsEol(buffer_[textEnd - 1])) --textEnd;
+    const std::string_view line(buffer_.data() + at, textEnd - at);
+    if (StartsWith(line, "%%")) {
+      const std::string_view key = Keyword(line);
+      const auto words = Words(Value(line));
+      if (key == "%%Page:" || key == "%%Trailer" || key == "%%EOF" || key == "%%EndPageSetup" ||
+          key == "%%BeginData:" || key == "%%BeginBinary:" || StartsWith(key, "%%BeginDocument"))
+        break;
+      if (key == "%%BeginPageSetup") {
+        inSetup = true;
+        setupStart = lineEnd;
+      }
+      if (key == "%%PageMedia:" && !words.empty())
+        pageHead_.mediaName.assign(words[0].substr(0, 64));
+      if (key == "%%PageBoundingBox:" && words.size() == 4) {
+        bool ok = true;
+        for (size_t i = 0; ok && i < 4; ++i) ok = Number(words[i], &pageHead_.box[i]);
+        pageHead_.hasBox = ok;
+      }
+    }
+    at = lineEnd;
+    if (inSetup) setup = std::string_view(buffer_.data() + setupStart, at - setupStart);
+  }
+  // The first /PageSize array of the setup, when the setup calls setpagedevice.
+  const size_t key = setup.find("/PageSize");
+  if (key == npos || setup.find("setpagedevice", key) == npos) return;
+  std::string_view rest = setup.substr(key + 9);
+  const auto skipBlank = [&] {
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || IsEol(rest.front())))
+      rest.remove_prefix(1);
+  };
+  skipBlank();
+  if (rest.empty() || rest.front() != '[') return;
+  rest.remove_prefix(1);
+  for (double& v : pageHead_.pageSize) {
+    skipBlank();
+    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), v);
+    if (ec != std::errc()) return;
+    rest.remove_prefix(static_cast<size_t>(end - rest.data()));
+  }
+  skipBlank();
+  pageHead_.hasPageSize = !rest.empty() && rest.front() == ']';
 }
 
 }  // namespace host

@@ -16,6 +16,12 @@
 
 namespace host {
 
+// A medium the document names (%%DocumentMedia:), in points as the document gives it.
+struct DscMedium {
+  std::string name;  // cut at 64 bytes
+  double widthPt = 0, heightPt = 0;
+};
+
 // The header comments the core uses. Text values are cut at 255 bytes.
 struct DscHeader {
   bool conforming = false;  // "%!PS-Adobe-" and "%%Page:" comments: printed page by page
@@ -27,6 +33,19 @@ struct DscHeader {
   int orientation = 0;  // %%Orientation: 0 not given, 1 portrait, 2 landscape
   // %%DocumentMedia: (its first medium), else a %%BoundingBox: at the origin; 0 when not given
   double mediaWidthPt = 0, mediaHeightPt = 0;
+  // Every medium %%DocumentMedia: and its %%+ lines list (at most kMaxMedia), sizes unchecked.
+  std::vector<DscMedium> media;
+  static constexpr size_t kMaxMedia = 64;
+};
+
+// What the comments and setup at the head of a page ask for its media; sizes as they stand
+// (unchecked), each with whether the page gave it.
+struct DscPageHead {
+  std::string mediaName;  // %%PageMedia:, cut at 64 bytes
+  bool hasBox = false;    // %%PageBoundingBox: llx lly urx ury
+  double box[4] = {};
+  bool hasPageSize = false;  // /PageSize [w h] given to setpagedevice in the page's setup
+  double pageSize[2] = {};
 };
 
 enum class DscPart {
@@ -69,6 +88,12 @@ class DscReader {
   std::uint64_t bytesRead() const { return consumedBefore_ + scan_; }
   // The %%Pages: value the trailer gave for "(atend)", -1 when none.
   long trailerPages() const { return trailerPages_; }
+  // The head of the page that began last (read when its PageStart piece is handed over).
+  const DscPageHead& pageHead() const { return pageHead_; }
+  // %%PageMedia: given before the first page (in the document's defaults), empty when none.
+  const std::string& defaultPageMedia() const { return defaultPageMedia_; }
+  // Bytes of a page's head looked at for its media.
+  static constexpr size_t kPageHeadBytes = size_t{64} << 10;
 
  private:
   enum class State { Start, Prolog, Setup, Page, Trailer, Opaque, Done };
@@ -85,6 +110,7 @@ class DscReader {
   void Finish();
   DscPart ContentPart() const;
   bool Fail(std::string why);
+  void ReadPageHead();
 
   Source source_;
   Warn warn_;
@@ -138,6 +164,9 @@ class DscReader {
   bool pendingStart_ = false;  // an opaque document's one page begins
   bool afterEof_ = false;
   std::string label_;  // of the page that began last
+  DscPageHead pageHead_;
+  std::string defaultPageMedia_;
+  bool inMediaList_ = false;  // the header's last comment was %%DocumentMedia: or its %%+
   double boxWidthPt_ = 0, boxHeightPt_ = 0;
   char uelTail_[8] = {};  // the last bytes handed over, for a sequence split between pieces
   size_t uelTailSize_ = 0;

@@ -44,6 +44,7 @@ const char16_t* const kPuts[] = {
     u"C:\\a\\..\\b.txt",                 // climbing
     u"D:\\Other\\x.bin",                 // another drive
     u"relative.txt",
+    u"C:\\Drivers\\Setup.INI:hidden",  // a named stream of a file
 };
 
 const char16_t* const kLookups[] = {
@@ -59,6 +60,8 @@ const char16_t* const kLookups[] = {
     u"E:\\",
     u"D:\\other\\X.BIN",
     u"C:\\Drivers\\..\\Drivers\\Setup.INI",
+    u"C:\\Drivers\\Setup.INI:hidden",
+    u"C:\\Drivers:x\\Setup.INI",
 };
 
 std::vector<Answer> PutAndLookUp() {
@@ -112,9 +115,10 @@ TEST_F(MemoryFilesTest, AnswersAsTheRealFolderWould) {
                         ERROR_ACCESS_DENIED,
                         ERROR_PATH_NOT_FOUND,
                         0,
-                        ERROR_PATH_NOT_FOUND};
+                        ERROR_PATH_NOT_FOUND,
+                        ERROR_INVALID_NAME};
   for (size_t i = 0; i < std::size(puts); ++i) EXPECT_EQ(inMemory[i].result, puts[i]) << i;
-  const auto lookup = [&](size_t i, int which) { return inMemory[8 + i * 3 + which]; };
+  const auto lookup = [&](size_t i, int which) { return inMemory[9 + i * 3 + which]; };
   EXPECT_EQ(lookup(0, 0).result, FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(lookup(1, 1), (Answer{"read", 1, kSentinel, "bytes 1"}));
   EXPECT_EQ(lookup(1, 2), (Answer{"read3", 0, ERROR_FILE_TOO_LARGE, ""}));
@@ -135,6 +139,8 @@ TEST_F(MemoryFilesTest, AnswersAsTheRealFolderWould) {
   EXPECT_EQ(lookup(10, 1), (Answer{"read", 1, kSentinel, "bytes 6"}));
   EXPECT_EQ(lookup(11, 0),
             (Answer{"attributes", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND, {}}));
+  for (size_t stream : {12, 13})
+    EXPECT_EQ(lookup(stream, 1), (Answer{"read", 0, ERROR_INVALID_NAME, "untouched"})) << stream;
 }
 
 TEST_F(MemoryFilesTest, TheFirstRealFileCallLaysEveryFileOut) {

@@ -77,6 +77,7 @@ TEST_F(ProfileTest, PathsResolveWithoutCaseAndStayInsideTheMachine) {
             FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(GetFileAttributesW(u"C:\\Windows\\Temp"), FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_TRUE(platform::HostPath(u"C:\\Windows\\..\\..\\etc\\passwd").empty());
+  EXPECT_TRUE(platform::HostPath(u"C:\\Windows\\win.ini:stream").empty());
   EXPECT_TRUE(platform::HostPath(u"relative\\path").empty());
 
   WCHAR dir[32];

@@ -5,6 +5,10 @@
 
 namespace platform {
 
+std::string AnsiEncoding() {
+  return sim::machine().AnsiEncoding();
+}
+
 std::string ToAnsi(std::u16string_view text) {
   return FromUtf16(text, sim::machine().AnsiEncoding().c_str());
 }

@@ -1,11 +1,5 @@
-// Virtual memory over mmap/mprotect, the process heap, the debugger, local time and owner-only
-// files.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// Virtual memory over the host's pages, the process heap, the debugger, local time and
+// owner-only files.
 #include <cstdlib>
 #include <ctime>
 
@@ -16,6 +10,8 @@
 #include "platform/private_files.h"
 #include "platform/process_heap.h"
 #include "platform/sim/debugger_state.h"
+#include "platform/sim/host_folder.h"
+#include "platform/sim/host_memory.h"
 #include "platform/sim/machine.h"
 #include "platform/virtual_memory.h"
 #include "platform/win_errors.h"
@@ -60,18 +56,9 @@ DebuggerState& Debugger() {
 
 }  // namespace sim
 
-namespace {
-
-int Protection(DWORD protect) {
-  return protect == PAGE_READWRITE ? PROT_READ | PROT_WRITE : PROT_NONE;
-}
-
-}  // namespace
-
 void GetSystemInfo(SYSTEM_INFO* info) {
   if (!info) return;
-  const long page = sysconf(_SC_PAGESIZE);
-  info->dwPageSize = page > 0 ? static_cast<DWORD>(page) : 4096;
+  info->dwPageSize = static_cast<DWORD>(sim::HostPageSize());
   info->dwAllocationGranularity = 65536;
 }
 
@@ -80,8 +67,8 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  void* p = mmap(nullptr, size, Protection(protect), MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) {
+  void* p = sim::HostReservePages(size, protect == PAGE_READWRITE);
+  if (!p) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -89,7 +76,7 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect) {
 }
 
 BOOL VirtualProtect(LPVOID address, SIZE_T size, DWORD protect, DWORD* oldProtect) {
-  if (!address || !oldProtect || mprotect(address, size, Protection(protect)) != 0) {
+  if (!address || !oldProtect || !sim::HostProtectPages(address, size, protect == PAGE_READWRITE)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -99,7 +86,7 @@ BOOL VirtualProtect(LPVOID address, SIZE_T size, DWORD protect, DWORD* oldProtec
 
 // Unlike the platform, the region's size must be given: the size it was reserved with.
 BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD type) {
-  if (!address || type != MEM_RELEASE || size == 0 || munmap(address, size) != 0) {
+  if (!address || type != MEM_RELEASE || size == 0 || !sim::HostReleasePages(address, size)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -155,19 +142,8 @@ FILE* CreatePrivateFile(std::u16string_view windowsPath) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return nullptr;
   }
-  const int fd =
-      open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) {
-    SetLastError(errno == EEXIST   ? ERROR_FILE_EXISTS
-                 : errno == ENOENT ? ERROR_PATH_NOT_FOUND
-                                   : ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
-  FILE* f = fdopen(fd, "wb");
-  if (!f) {
-    close(fd);
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  FILE* f = nullptr;
+  if (const DWORD e = sim::CreateNewHostFile(host, false, &f)) SetLastError(e);
   return f;
 }
 

@@ -17,6 +17,10 @@ std::shared_ptr<DuplexDialogFake>& State() {
   static std::shared_ptr<DuplexDialogFake> state;
   return state;
 }
+std::u16string& StatePath() {
+  static std::u16string path;
+  return path;
+}
 
 BOOL DisplayDialog(const BYTE* record, DWORD mode, HMODULE module) {
   std::lock_guard guard(StateMutex());
@@ -46,7 +50,26 @@ std::shared_ptr<DuplexDialogFake> InstallDuplexDialog(std::u16string_view path,
   }
   std::lock_guard guard(StateMutex());
   State() = state;
+  StatePath() = std::u16string(path);
   return state;
+}
+
+std::shared_ptr<DuplexDialogFake> InstalledDuplexDialog() {
+  std::shared_ptr<DuplexDialogFake> state;
+  std::u16string path;
+  {
+    std::lock_guard guard(StateMutex());
+    state = State();
+    path = StatePath();
+  }
+  if (!state) return nullptr;
+  auto guard = machine().lock();
+  return machine().Resources().codeModules.contains(path) ? state : nullptr;
+}
+
+std::u16string InstalledDuplexDialogPath() {
+  std::lock_guard guard(StateMutex());
+  return StatePath();
 }
 
 }  // namespace sim

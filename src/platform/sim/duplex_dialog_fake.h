@@ -32,5 +32,9 @@ struct DuplexDialogFake {
 // One component is served at a time: installing again replaces the earlier one's state.
 std::shared_ptr<DuplexDialogFake> InstallDuplexDialog(std::u16string_view path,
                                                       DuplexDialogFake config = {});
+// The installed component's state while it is registered (null after the machine's reset), and
+// the path it was installed at.
+std::shared_ptr<DuplexDialogFake> InstalledDuplexDialog();
+std::u16string InstalledDuplexDialogPath();
 
 }  // namespace sim

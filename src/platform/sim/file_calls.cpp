@@ -1,10 +1,5 @@
-// File calls over the simulated machine's root folder. Each walks from the root's descriptor
-// and never follows a link.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// File calls over the simulated machine's root folder. Each walks from the root folder and never
+// follows a link.
 #include <filesystem>
 #include <system_error>
 
@@ -45,7 +40,8 @@ std::string HostPathUnder(const std::string& root, std::u16string_view path) {
     size_t end = path.find_first_of(u"\\/", start);
     if (end == std::u16string_view::npos) end = path.size();
     const std::u16string_view part = path.substr(start, end - start);
-    if (part == u"..") return {};  // no climbing out of the machine
+    if (part == u".." || part.find(u':') != std::u16string_view::npos)
+      return {};  // no climbing out of the machine, no named streams
     if (!part.empty() && part != u".") host += "/" + MatchEntry(host, Utf8(part));
     start = end + 1;
   }
@@ -59,7 +55,8 @@ bool IsMachinePath(std::u16string_view path) {
   for (size_t start = 3; start <= path.size();) {
     size_t end = path.find_first_of(u"\\/", start);
     if (end == std::u16string_view::npos) end = path.size();
-    if (path.substr(start, end - start) == u"..") return false;
+    const std::u16string_view part = path.substr(start, end - start);
+    if (part == u".." || part.find(u':') != std::u16string_view::npos) return false;
     start = end + 1;
   }
   return true;
@@ -76,16 +73,16 @@ FILE* OpenFile(std::u16string_view windowsPath, const char* mode) {
     return nullptr;
   }
   const bool update = m.find('+') != std::string_view::npos;
-  int flags = O_NOFOLLOW | O_CLOEXEC;
+  sim::HostOpen how;
   switch (m[0]) {
     case 'r':
-      flags |= update ? O_RDWR : O_RDONLY;
+      how = update ? sim::HostOpen::ReadWrite : sim::HostOpen::Read;
       break;
     case 'w':
-      flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      how = update ? sim::HostOpen::WriteRead : sim::HostOpen::Write;
       break;
     case 'a':
-      flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      how = update ? sim::HostOpen::AppendRead : sim::HostOpen::Append;
       break;
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -108,22 +105,10 @@ FILE* OpenFile(std::u16string_view windowsPath, const char* mode) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  const int fd = openat(walked.folder(), walked.leaf().c_str(), flags, 0600);
-  if (fd < 0) {
-    SetLastError(sim::FileErrorFromErrno(errno));
+  FILE* f = nullptr;
+  if (const DWORD e = walked.folder().OpenFile(walked.leaf(), how, &f)) {
+    SetLastError(e);
     return nullptr;
-  }
-  // A folder opens read-only on the host; the platform refuses it as a file.
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
-  FILE* f = fdopen(fd, mode);
-  if (!f) {
-    SetLastError(sim::FileErrorFromErrno(errno));
-    close(fd);
   }
   return f;
 }
@@ -180,14 +165,13 @@ DWORD GetFileAttributesW(LPCWSTR path) {
     SetLastError(error);
     return INVALID_FILE_ATTRIBUTES;
   }
-  struct stat st {};
-  const char* name = walked.leaf().empty() ? "." : walked.leaf().c_str();
-  if (fstatat(walked.folder(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    SetLastError(sim::FileErrorFromErrno(errno));
+  sim::HostEntry kind = sim::HostEntry::Missing;
+  if (const DWORD e = walked.folder().Inspect(walked.leaf(), &kind)) {
+    SetLastError(e);
     return INVALID_FILE_ATTRIBUTES;
   }
-  if (S_ISLNK(st.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT;
-  return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  if (kind == sim::HostEntry::Link) return FILE_ATTRIBUTE_REPARSE_POINT;
+  return kind == sim::HostEntry::Folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
@@ -202,8 +186,12 @@ BOOL DeleteFileW(LPCWSTR path) {
     SetLastError(error);
     return FALSE;
   }
-  if (walked.leaf().empty() || unlinkat(walked.folder(), walked.leaf().c_str(), 0) != 0) {
-    SetLastError(walked.leaf().empty() ? ERROR_ACCESS_DENIED : sim::FileErrorFromErrno(errno));
+  if (walked.leaf().empty()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (const DWORD e = walked.folder().Remove(walked.leaf())) {
+    SetLastError(e);
     return FALSE;
   }
   return TRUE;
@@ -220,8 +208,8 @@ BOOL CreateDirectoryW(LPCWSTR path, void*) {
     SetLastError(ERROR_ALREADY_EXISTS);
     return FALSE;
   }
-  if (mkdirat(walked.folder(), walked.leaf().c_str(), 0700) != 0) {
-    SetLastError(sim::FileErrorFromErrno(errno));
+  if (const DWORD e = walked.folder().MakeFolder(walked.leaf())) {
+    SetLastError(e);
     return FALSE;
   }
   return TRUE;

@@ -1,11 +1,5 @@
 #include "platform/sim/file_walk.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <vector>
 
 #include "platform/char_case.h"
@@ -20,62 +14,7 @@ namespace {
 
 constexpr size_t kLongestPart = 255;  // bytes of one host name
 
-int OpenFolderAt(int dir, const std::string& name) {
-  return openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// The entry of `dir` whose name equals `part` without case; `part` itself when none does.
-std::string MatchEntry(int dir, const std::string& part) {
-  struct stat st {};
-  if (fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return part;
-  const int listing = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return part;
-  DIR* d = fdopendir(listing);
-  if (!d) {
-    close(listing);
-    return part;
-  }
-  const std::u16string wanted = platform::FromUtf8(part);
-  std::string found = part;
-  while (dirent* e = readdir(d)) {
-    if (platform::EqualsIgnoreCase(platform::FromUtf8(e->d_name), wanted)) {
-      found = e->d_name;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
-}
-
 }  // namespace
-
-WalkedPath::WalkedPath(WalkedPath&& other) noexcept
-    : fd_(other.fd_), leaf_(std::move(other.leaf_)) {
-  other.fd_ = -1;
-}
-
-WalkedPath::~WalkedPath() {
-  if (fd_ >= 0) close(fd_);
-}
-
-DWORD FileErrorFromErrno(int e) {
-  switch (e) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ELOOP:  // a link, which is never followed
-      return ERROR_ACCESS_DENIED;
-    case EEXIST:
-      return ERROR_ALREADY_EXISTS;
-    default:
-      return ERROR_INVALID_FUNCTION;
-  }
-}
 
 bool SplitMachinePath(std::u16string_view path, std::vector<std::string>* parts, DWORD* error) {
   *error = ERROR_PATH_NOT_FOUND;
@@ -92,7 +31,8 @@ bool SplitMachinePath(std::u16string_view path, std::vector<std::string>* parts,
     if (part == u"..") return false;  // no climbing out of the machine
     if (part.empty() || part == u".") continue;
     std::string host = platform::Utf8(part);
-    if (host.find('\0') != std::string::npos || host.size() > kLongestPart) {
+    if (host.find('\0') != std::string::npos || host.find(':') != std::string::npos ||
+        host.size() > kLongestPart) {
       *error = ERROR_INVALID_NAME;
       return false;
     }
@@ -106,45 +46,38 @@ bool WalkToParent(std::u16string_view path, bool makeFolders, WalkedPath* out, D
   std::vector<std::string> parts;
   if (!SplitMachinePath(path, &parts, error)) return false;
 
-  int dir = -1;
+  HostFolder dir;
   {
     auto guard = machine().lock();
-    const int root = machine().FileRootDescriptor();
-    if (root < 0) {
+    const HostFolder* root = machine().FileRootFolder();
+    if (!root) {
       *error = ERROR_ACCESS_DENIED;
       return false;
     }
-    dir = fcntl(root, F_DUPFD_CLOEXEC, 0);
-  }
-  if (dir < 0) {
-    *error = FileErrorFromErrno(errno);
-    return false;
+    if (const DWORD e = root->Duplicate(&dir)) {
+      *error = e;
+      return false;
+    }
   }
   // The drive folder and every folder below it; the last part is the leaf unless the path
   // names the drive itself.
   const size_t folders = parts.size() == 1 ? 1 : parts.size() - 1;
   for (size_t i = 0; i < folders; ++i) {
-    const std::string name = MatchEntry(dir, parts[i]);
-    int next = OpenFolderAt(dir, name);
-    if (next < 0 && errno == ENOENT && makeFolders) {
-      if (mkdirat(dir, name.c_str(), 0700) == 0 || errno == EEXIST) next = OpenFolderAt(dir, name);
+    const std::string name = dir.MatchEntry(parts[i]);
+    HostFolder next;
+    DWORD e = dir.OpenFolder(name, &next);
+    if (e == ERROR_FILE_NOT_FOUND && makeFolders) {
+      const DWORD made = dir.MakeFolder(name);
+      if (made == 0 || made == ERROR_ALREADY_EXISTS) e = dir.OpenFolder(name, &next);
     }
-    if (next < 0) {
-      const int e = errno;
-      struct stat st {};
-      const bool link =
-          fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-      *error = link          ? ERROR_ACCESS_DENIED
-               : e == ENOENT ? ERROR_PATH_NOT_FOUND
-                             : FileErrorFromErrno(e);
-      close(dir);
+    if (e) {
+      *error = e == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : e;
       return false;
     }
-    close(dir);
-    dir = next;
+    dir = std::move(next);
   }
-  out->fd_ = dir;
-  out->leaf_ = parts.size() == 1 ? std::string() : MatchEntry(dir, parts.back());
+  out->leaf_ = parts.size() == 1 ? std::string() : dir.MatchEntry(parts.back());
+  out->folder_ = std::move(dir);
   *error = 0;
   return true;
 }

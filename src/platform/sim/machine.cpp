@@ -1,20 +1,16 @@
 #include "platform/sim/machine.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <thread>
 
 #include "platform/files.h"
 #include "platform/sim/engine_state.h"
 #include "platform/sim/file_walk.h"
+#include "platform/sim/machine_signal.h"
 #include "platform/win_errors.h"
 
 namespace sim {
@@ -47,17 +43,10 @@ Machine::~Machine() {
 
 const std::string& Machine::FileRoot() const {
   auto guard = lock();
-  if (fileRootFd_ >= 0) return fileRoot_;
+  if (fileRootFolder_.IsOpen()) return fileRoot_;
   // A fresh owner-only folder each time: a path someone else made first is never taken over.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvrend-sim-XXXXXX";
-  if (!mkdtemp(pattern.data())) {
-    fileRoot_.clear();
-    return fileRoot_;
-  }
-  fileRootFd_ = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fileRootFd_ < 0) {
-    rmdir(pattern.c_str());
+  std::string pattern;
+  if (HostFolder::MakeTemporary(&fileRootFolder_, &pattern) != 0) {
     fileRoot_.clear();
     return fileRoot_;
   }
@@ -93,31 +82,31 @@ std::vector<std::u16string> Machine::StandardFolders() const {
 bool Machine::FindInMemory(std::u16string_view windowsPath, MemoryFiles::Entry* entry,
                            std::string* bytes) const {
   auto guard = lock();
-  if (fileRootFd_ >= 0) return false;
+  if (fileRootFolder_.IsOpen()) return false;
   *entry = memoryFiles_.Find(windowsPath, bytes);
   return true;
 }
 
 bool Machine::HasFilesInMemory() const {
   auto guard = lock();
-  return fileRootFd_ < 0 && memoryFiles_.HasFiles();
+  return !fileRootFolder_.IsOpen() && memoryFiles_.HasFiles();
 }
 
 void Machine::ForEachFileInMemory(
     const std::function<void(const std::u16string& path, const std::string& bytes)>& visit) const {
   auto guard = lock();
-  if (fileRootFd_ < 0) memoryFiles_.ForEachFile(visit);
+  if (!fileRootFolder_.IsOpen()) memoryFiles_.ForEachFile(visit);
 }
 
 bool Machine::HasFileRoot() const {
   auto guard = lock();
-  return fileRootFd_ >= 0;
+  return fileRootFolder_.IsOpen();
 }
 
-int Machine::FileRootDescriptor() const {
+const HostFolder* Machine::FileRootFolder() const {
   auto guard = lock();
   FileRoot();
-  return fileRootFd_;
+  return fileRootFolder_.IsOpen() ? &fileRootFolder_ : nullptr;
 }
 
 void Machine::RemoveFileRoot() {
@@ -126,13 +115,10 @@ void Machine::RemoveFileRoot() {
 
 void Machine::DropFileRoot() const {
   auto guard = lock();
-  if (fileRootFd_ < 0) return;
+  if (!fileRootFolder_.IsOpen()) return;
   signalRootLength_.store(0, std::memory_order_release);
-  close(fileRootFd_);
-  fileRootFd_ = -1;
-  // The folder is ours alone (mode 0700), and remove_all removes links without following them.
-  std::error_code ec;
-  std::filesystem::remove_all(fileRoot_, ec);
+  fileRootFolder_ = HostFolder();
+  RemoveHostTree(fileRoot_);
   fileRoot_.clear();
 }
 
@@ -145,13 +131,16 @@ void Machine::RemoveFileRootOnSignal() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const size_t length = signalRootLength_.load(std::memory_order_acquire);
-  std::error_code ec;
-  if (length) std::filesystem::remove_all(std::string(signalRoot_, length), ec);
+  if (length) RemoveHostTree(std::string(signalRoot_, length));
+}
+
+void RemoveMachineFolderOnSignal() {
+  machine().RemoveFileRootOnSignal();
 }
 
 DWORD Machine::PutFile(std::u16string_view windowsPath, std::string_view bytes) {
   auto guard = lock();
-  if (fileRootFd_ < 0) return memoryFiles_.Put(windowsPath, bytes);
+  if (!fileRootFolder_.IsOpen()) return memoryFiles_.Put(windowsPath, bytes);
   return WriteUnderRoot(windowsPath, bytes);
 }
 
@@ -160,18 +149,11 @@ DWORD Machine::WriteUnderRoot(std::u16string_view windowsPath, std::string_view 
   DWORD error = 0;
   if (!WalkToParent(windowsPath, true, &walked, &error)) return error;
   if (walked.leaf().empty()) return ERROR_ACCESS_DENIED;  // a drive is not a file
-  const int fd = openat(walked.folder(), walked.leaf().c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return FileErrorFromErrno(errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool closed = close(fd) == 0;
-  return done == bytes.size() && closed ? 0 : ERROR_INVALID_FUNCTION;
+  FILE* f = nullptr;
+  if (const DWORD e = walked.folder().OpenFile(walked.leaf(), HostOpen::Write, &f)) return e;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool closed = std::fclose(f) == 0;
+  return written && closed ? 0 : ERROR_INVALID_FUNCTION;
 }
 
 std::optional<std::string> Machine::FileBytes(std::u16string_view windowsPath) const {

@@ -18,6 +18,7 @@
 #include "platform/registry.h"
 #include "platform/sim/com_state.h"
 #include "platform/sim/device_io.h"
+#include "platform/sim/host_folder.h"
 #include "platform/sim/locale_state.h"
 #include "platform/sim/memory_files.h"
 #include "platform/sim/module_resources.h"
@@ -142,8 +143,8 @@ class Machine {
   // them whole touches no disk.
   const std::string& FileRoot() const;
   bool HasFileRoot() const;
-  // The root folder's open descriptor (made as above); -1 when it cannot be made.
-  int FileRootDescriptor() const;
+  // The root folder, held open (made as above); null when it cannot be made. Under the lock.
+  const HostFolder* FileRootFolder() const;
   // Removes the root folder and everything in it now; the next file call makes a new one.
   void RemoveFileRoot();
   // The same from the thread that handles an ending signal: the machine's lock is taken and kept
@@ -232,7 +233,7 @@ class Machine {
   DWORD processId_ = 0;
   DWORD nextThreadId_ = 0x1000;
   mutable std::string fileRoot_;
-  mutable int fileRootFd_ = -1;
+  mutable HostFolder fileRootFolder_;
   mutable MemoryFiles memoryFiles_;  // the files while there is no root folder
   // A copy of the root's path that the signal thread reads without the lock.
   mutable char signalRoot_[4096] = {};

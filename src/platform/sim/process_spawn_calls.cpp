@@ -1,19 +1,14 @@
-// Pipes and child processes over real descriptors and posix_spawn. A Windows program path is
-// mapped to the real program the machine names for it; the child gets the command line as its
-// argument vector, the simulated process's environment (or the block given), and exactly the
+// Pipes and child processes over the host's real ones. A Windows program path is mapped to the
+// real program the machine names for it; the child gets the command line as its argument
+// vector, the simulated process's environment (or the block given), and exactly the
 // inheritable handles: nothing of the host process leaks into it.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "platform/files.h"
 #include "platform/last_error.h"
 #include "platform/process_spawn.h"
+#include "platform/sim/host_process.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/process_state.h"
 #include "platform/sim/text_out.h"
@@ -105,7 +100,7 @@ bool CloseProcessHandle(HANDLE handle) {
   auto guard = machine().lock();
   ProcessState& state = machine().Processes();
   if (auto it = state.pipes.find(handle); it != state.pipes.end()) {
-    ::close(it->second.fd);
+    HostClosePipeEnd(it->second.end);
     state.pipes.erase(it);
     return true;
   }
@@ -118,10 +113,7 @@ bool WaitForChildren(int timeoutMs) {
     {
       auto guard = machine().lock();
       auto& children = machine().Processes().children;
-      std::erase_if(children, [](pid_t pid) {
-        int status = 0;
-        return ::waitpid(pid, &status, WNOHANG) != 0;
-      });
+      std::erase_if(children, [](const HostChild& child) { return HostChildEnded(child); });
       if (children.empty()) return true;
     }
     if (std::chrono::steady_clock::now() >= end) return false;
@@ -130,13 +122,10 @@ bool WaitForChildren(int timeoutMs) {
 }
 
 void DropProcessHandles(ProcessState& state) {
-  for (auto& [handle, end] : state.pipes) ::close(end.fd);
+  for (auto& [handle, end] : state.pipes) HostClosePipeEnd(end.end);
   state.pipes.clear();
   state.processHandles.clear();
-  std::erase_if(state.children, [](pid_t pid) {
-    int status = 0;
-    return ::waitpid(pid, &status, WNOHANG) != 0;
-  });
+  std::erase_if(state.children, [](const HostChild& child) { return HostChildEnded(child); });
 }
 
 }  // namespace sim
@@ -146,8 +135,8 @@ BOOL CreatePipe(HANDLE* readEnd, HANDLE* writeEnd, SECURITY_ATTRIBUTES* attribut
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
+  sim::HostPipeEnd ends[2];
+  if (!sim::HostMakePipe(&ends[0], &ends[1])) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
@@ -156,8 +145,8 @@ BOOL CreatePipe(HANDLE* readEnd, HANDLE* writeEnd, SECURITY_ATTRIBUTES* attribut
   sim::ProcessState& state = sim::machine().Processes();
   *readEnd = sim::NewHandle(state);
   *writeEnd = sim::NewHandle(state);
-  state.pipes[*readEnd] = {fds[0], inherit};
-  state.pipes[*writeEnd] = {fds[1], inherit};
+  state.pipes[*readEnd] = {ends[0], inherit};
+  state.pipes[*writeEnd] = {ends[1], inherit};
   return TRUE;
 }
 
@@ -206,10 +195,9 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, SECURITY_ATTRIB
       GetFileAttributesW(launch.currentDirectory.c_str()) != FILE_ATTRIBUTE_DIRECTORY)
     return fail(ERROR_DIRECTORY);
 
-  // Which descriptor goes where in the child: standard handles from the start-up record,
-  // then every other inheritable handle.
-  std::vector<std::pair<int, int>> moves;  // source, target
-  int stdTargets[3] = {-1, -1, -1};
+  // Which pipe end goes where in the child: standard handles from the start-up record, then
+  // every other inheritable handle.
+  std::vector<std::pair<sim::HostPipeEnd, int>> ends;  // pipe end, slot
   if (inheritHandles) {
     const HANDLE std[3] = {startup->hStdInput, startup->hStdOutput, startup->hStdError};
     const bool useStd = (startup->dwFlags & STARTF_USESTDHANDLES) != 0;
@@ -220,40 +208,17 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, SECURITY_ATTRIB
       for (int k = 0; k < 3 && useStd; ++k)
         if (std[k] == handle) target = k;
       if (target < 0) target = next++;
-      if (target < 3) stdTargets[target] = end.fd;
-      moves.push_back({end.fd, target});
+      ends.push_back({end.end, target});
     }
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // Through high numbers first, so no source is overwritten before it is moved.
-  for (size_t k = 0; k < moves.size(); ++k)
-    posix_spawn_file_actions_adddup2(&actions, moves[k].first, 900 + static_cast<int>(k));
-  int highest = 2;
-  for (size_t k = 0; k < moves.size(); ++k) {
-    posix_spawn_file_actions_adddup2(&actions, 900 + static_cast<int>(k), moves[k].second);
-    highest = std::max(highest, moves[k].second);
-  }
-  for (int k = 0; k < 3; ++k)
-    if (stdTargets[k] < 0)
-      posix_spawn_file_actions_addopen(&actions, k, "/dev/null", k == 0 ? O_RDONLY : O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, highest + 1);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-
-  std::vector<char*> argv, envp;
-  for (auto& a : launch.argv) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : launch.environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc =
-      ::posix_spawn(&pid, real->second.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return fail(ERROR_FILE_NOT_FOUND);
+  sim::HostChild child;
+  if (!sim::HostStartChild(real->second, launch.argv, launch.environment, dir, ends, &child))
+    return fail(ERROR_FILE_NOT_FOUND);
+  const std::uint32_t pid = child.id;
   launch.started = true;
   launch.pid = pid;
   state.launches.push_back(launch);
-  state.children.push_back(pid);
+  state.children.push_back(child);
   information->hProcess = sim::NewHandle(state);
   information->hThread = sim::NewHandle(state);
   state.processHandles[information->hProcess] = pid;

@@ -2,19 +2,18 @@
 // real program started for a Windows path reads its standard input from them.
 #pragma once
 
-#include <sys/types.h>
-
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/sim/host_process.h"
 #include "platform/wide_text.h"
 #include "platform/win_types.h"
 
 namespace sim {
 
 struct PipeEnd {
-  int fd = -1;
+  HostPipeEnd end = kNoPipeEnd;
   bool inheritable = false;
 };
 
@@ -27,7 +26,7 @@ struct Launch {
   std::u16string currentDirectory;
   bool started = false;
   DWORD error = 0;
-  pid_t pid = 0;
+  std::uint32_t pid = 0;
 };
 
 struct ProcessState {
@@ -35,9 +34,9 @@ struct ProcessState {
   std::map<std::u16string, std::string, platform::CaseInsensitiveLess> programs;
   std::u16string currentDirectory = u"C:\\Windows\\System32";
   std::map<HANDLE, PipeEnd> pipes;
-  std::map<HANDLE, pid_t> processHandles;  // process and thread handles
+  std::map<HANDLE, std::uint32_t> processHandles;  // process and thread handles
   std::vector<Launch> launches;
-  std::vector<pid_t> children;  // not yet waited for
+  std::vector<HostChild> children;  // not yet waited for
   ULONG_PTR nextHandle = 0xA000;
 };
 

@@ -1,9 +1,4 @@
 // Exclusive file creation and temporary file names.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +6,7 @@
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
+#include "platform/sim/host_folder.h"
 #include "platform/sim/machine.h"
 #include "platform/win_errors.h"
 
@@ -22,18 +18,8 @@ FILE* CreateNewFile(std::u16string_view windowsPath) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return nullptr;
   }
-  const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    SetLastError(errno == EEXIST   ? ERROR_FILE_EXISTS
-                 : errno == ENOENT ? ERROR_PATH_NOT_FOUND
-                                   : ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
-  FILE* file = ::fdopen(fd, "w+b");
-  if (!file) {
-    ::close(fd);
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  FILE* file = nullptr;
+  if (const DWORD e = sim::CreateNewHostFile(host, true, &file)) SetLastError(e);
   return file;
 }
 
@@ -69,7 +55,7 @@ UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileNam
   UINT n;
   {
     auto guard = sim::machine().lock();
-    n = (counter + static_cast<UINT>(::getpid())) & 0xFFFF;
+    n = (counter + static_cast<UINT>(sim::HostProcessId())) & 0xFFFF;
     counter += 1;
   }
   for (UINT tries = 0; tries < 0x10000; ++tries, n = (n + 1) & 0xFFFF) {

@@ -33,11 +33,16 @@ TEST(CupsOptions, ParsesAsCupsPassesThem) {
 TEST(CupsOptions, MapOntoTheJobDescription) {
   std::vector<std::string> warnings;
   const host::CupsJobArgs args{
-      "42", "alice", "Budget", "3",
+      "42",
+      "alice",
+      "Budget",
+      "3",
       host::ParseCupsOptions(
           "sides=two-sided-short-edge number-up=6 collate=true media=na_letter_8.5x11in "
           "orientation-requested=4 kv-watermarkText=DRAFT kv-jobStorageMode=2 kv-bogus=1 "
-          "sides=one-sided-ish number-up=3 job-priority=50")};
+          "sides=one-sided-ish number-up=3 job-priority=50"),
+      false,
+      {}};
   const nlohmann::json job = host::CupsJobDescription(args, &warnings);
   // The last sides and number-up were wrong: the valid earlier values were replaced, so both go.
   EXPECT_FALSE(job["devmode"].contains("dmDuplex"));
@@ -64,9 +69,15 @@ TEST(CupsOptions, MapOntoTheJobDescription) {
   EXPECT_EQ(parsed.devmode.dmPaperSize, 1);
 
   warnings.clear();
-  const nlohmann::json twoUp = host::CupsJobDescription(
-      {"1", "u", "t", "1", host::ParseCupsOptions("number-up=2 sides=two-sided-long-edge")},
-      &warnings);
+  const nlohmann::json twoUp =
+      host::CupsJobDescription({"1",
+                                "u",
+                                "t",
+                                "1",
+                                host::ParseCupsOptions("number-up=2 sides=two-sided-long-edge"),
+                                false,
+                                {}},
+                               &warnings);
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(twoUp["private"]["pagesPerSheetIndex"], 2);
   EXPECT_EQ(twoUp["features"]["PagesPerSheet"], "2");

@@ -358,9 +358,11 @@ TEST(CupsFilter, RunsAsCupsRunsIt) {
   EXPECT_NE(stream.find("%%For: (alice)"), std::string::npos);
   EXPECT_NE(stream.find("<</Duplex true"), std::string::npos);
   EXPECT_NE(stream.find("2 1 definenup"), std::string::npos);
-  for (int page = 1; page <= 5; ++page)
-    EXPECT_NE(messages.find("PAGE: " + std::to_string(page) + " 1\n"), std::string::npos)
+  // One PAGE: line per sheet: five pages two up are three sheets.
+  for (int sheet = 1; sheet <= 3; ++sheet)
+    EXPECT_NE(messages.find("PAGE: " + std::to_string(sheet) + " 1\n"), std::string::npos)
         << messages;
+  EXPECT_EQ(messages.find("PAGE: 4"), std::string::npos) << messages;
   EXPECT_NE(messages.find("WARNING: option kv-noSuchSetting=3 ignored"), std::string::npos)
       << messages;
   EXPECT_EQ(messages.find("ERROR:"), std::string::npos) << messages;

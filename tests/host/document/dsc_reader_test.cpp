@@ -279,3 +279,59 @@ TEST(DscReader, LongPrologAndPagesStayWithinTheBuffer) {
 }
 
 }  // namespace
+
+// What each page asks for its media: its %%PageMedia:, %%PageBoundingBox: and the /PageSize its
+// setup gives setpagedevice, read before the page is handed over, however the reads cut it; the
+// header's %%DocumentMedia: with its %%+ lines, and the defaults' %%PageMedia:.
+TEST(DscReader, ReadsWhatEachPageAsksForItsMedia) {
+  const std::string doc =
+      "%!PS-Adobe-3.0\n%%DocumentMedia: Plain 595 842 80 white ()\n%%+ Wide 842 595 0 () ()\n"
+      "%%+ Bad -5 0 0 () ()\n%%Pages: 4\n%%EndComments\n%%BeginDefaults\n%%PageMedia: Plain\n"
+      "%%EndDefaults\n%%BeginProlog\n%%EndProlog\n"
+      "%%Page: 1 1\n%%PageMedia: Wide\n%%PageBoundingBox: 0 0 842 595\nshowpage\n"
+      "%%Page: 2 2\n%%BeginPageSetup\n<< /Duplex true\n/PageSize [ 420.5\n595 ] >> setpagedevice\n"
+      "%%EndPageSetup\n/PageSize [1 1] showpage\n"
+      "%%Page: 3 3\n%%BeginPageSetup\n/PageSize [612 792] def\n%%EndPageSetup\nshowpage\n"
+      "%%Page: 4 4\nshowpage\n%%Trailer\n%%EOF\n";
+  for (size_t step : {size_t{1}, size_t{7}, size_t{1} << 20}) {
+    SCOPED_TRACE(std::to_string(step) + " bytes a read");
+    size_t at = 0;
+    host::DscReader reader(
+        [&](char* buffer, size_t size) {
+          const size_t n = std::min({size, step, doc.size() - at});
+          std::memcpy(buffer, doc.data() + at, n);
+          at += n;
+          return static_cast<long>(n);
+        },
+        [](const std::string&) {});
+    const host::DscHeader& header = reader.Header();
+    ASSERT_EQ(header.media.size(), 3u);
+    EXPECT_EQ(header.media[1].name, "Wide");
+    EXPECT_EQ(header.media[1].widthPt, 842);
+    EXPECT_EQ(header.media[2].widthPt, -5);  // kept as it stands; the core judges it
+    EXPECT_EQ(header.mediaWidthPt, 595);
+    std::vector<host::DscPageHead> heads;
+    std::string pages;
+    host::DscPiece piece;
+    while (reader.Next(&piece)) {
+      if (piece.part == host::DscPart::PageStart) heads.push_back(reader.pageHead());
+      if (piece.part == host::DscPart::Page) pages += piece.bytes;
+    }
+    EXPECT_FALSE(reader.failed()) << reader.error();
+    EXPECT_EQ(reader.defaultPageMedia(), "Plain");
+    ASSERT_EQ(heads.size(), 4u);
+    EXPECT_EQ(heads[0].mediaName, "Wide");
+    EXPECT_TRUE(heads[0].hasBox);
+    EXPECT_EQ(heads[0].box[2], 842);
+    EXPECT_FALSE(heads[0].hasPageSize);
+    EXPECT_TRUE(heads[1].hasPageSize);  // across lines; the content's own /PageSize is not setup
+    EXPECT_EQ(heads[1].pageSize[0], 420.5);
+    EXPECT_EQ(heads[1].pageSize[1], 595);
+    EXPECT_TRUE(heads[1].mediaName.empty());
+    EXPECT_FALSE(heads[2].hasPageSize);  // no setpagedevice
+    EXPECT_FALSE(heads[3].hasBox || heads[3].hasPageSize || !heads[3].mediaName.empty());
+    // Nothing of the pages is lost by reading ahead.
+    EXPECT_NE(pages.find("/PageSize [ 420.5\n595 ] >> setpagedevice\n"), std::string::npos);
+    EXPECT_NE(pages.find("/PageSize [1 1] showpage"), std::string::npos);
+  }
+}

@@ -1,3 +1,4 @@
+// Conversions between UTF-16 and byte encodings through iconv.
 #include "platform/text_codec.h"
 
 #include <iconv.h>
@@ -10,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sim/machine.h"
 #include "platform/sim/utf8_text.h"
 
 namespace platform {
@@ -118,10 +118,6 @@ bool IsUtf8(const char* encoding) {
 }
 
 }  // namespace
-
-std::string AnsiEncoding() {
-  return sim::machine().AnsiEncoding();
-}
 
 std::string FromUtf16(std::u16string_view text, const char* encoding) {
   if (IsUtf8(encoding)) return sim::Utf8FromUtf16(text);

@@ -1,0 +1,28 @@
+// The few host-system calls the command makes for itself (not the plug-in's, which go through
+// the platform layer): loading the plug-in library, the program's own folder, temporary files
+// and binary standard streams. Implemented once per host system (system/posix/, system/win32/).
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// The plug-in library's file name on this host ("libkvrend01.so", "kvrend01.dll").
+const char* PluginFileName();
+
+// A library loaded by path, its exports by name; null with *error set when it cannot be loaded.
+void* OpenLibrary(const std::string& path, std::string* error);
+void* LibraryExport(void* library, const char* name);
+void CloseLibrary(void* library);
+
+// The folder of the running program, with a trailing separator; empty when unknown.
+std::string ProgramFolder();
+
+// A new empty file in the temporary folder, named "kvrend-STEM-XXXXXX" + suffix with a fresh
+// part; false when none can be made.
+bool MakeTemporaryFile(const std::string& stem, const std::string& suffix, std::string* path);
+
+// Standard input and output carry bytes exactly (no line-end translation).
+void UseBinaryStandardStreams();
+
+}  // namespace host

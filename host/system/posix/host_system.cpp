@@ -1,0 +1,54 @@
+#include "host/system/host_system.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace host {
+
+const char* PluginFileName() {
+  return "libkvrend01.so";
+}
+
+void* OpenLibrary(const std::string& path, std::string* error) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    *error = why ? why : "cannot load " + path;
+  }
+  return handle;
+}
+
+void* LibraryExport(void* library, const char* name) {
+  return library ? dlsym(library, name) : nullptr;
+}
+
+void CloseLibrary(void* library) {
+  if (library) dlclose(library);
+}
+
+std::string ProgramFolder() {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (n <= 0) return {};
+  std::string dir(self, static_cast<size_t>(n));
+  dir.erase(dir.find_last_of('/') + 1);
+  return dir;
+}
+
+bool MakeTemporaryFile(const std::string& stem, const std::string& suffix, std::string* path) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string name =
+      std::string(dir && *dir ? dir : "/tmp") + "/kvrend-" + stem + "-XXXXXX" + suffix;
+  const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) return false;
+  close(fd);
+  *path = name;
+  return true;
+}
+
+void UseBinaryStandardStreams() {}
+
+}  // namespace host

@@ -1,0 +1,96 @@
+// N-up sheets as a reader sees them: every pages-per-sheet value in both orientations, simplex
+// and duplex, the separator sheet and page frames, checked on Ghostscript's rendering.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/sheet_checker.h"
+
+namespace {
+
+using sheets::Run;
+
+struct NupCase {
+  int pagesPerSheet;
+  int index;  // the private settings' pagesPerSheetIndex
+  int orientation;
+  Run run;  // how the pages' text runs on the sheet as rendered
+  int columns, rows;
+};
+
+// 2 and 6 turn the sheet: portrait pages read across a sheet held landscape (their text runs up
+// the rendered sheet), landscape pages read on a sheet held upright. 4, 9 and 16 keep the pages'
+// own orientation.
+constexpr NupCase kCases[] = {
+    {2, 2, 1, Run::Up, 2, 1},    {2, 2, 2, Run::Right, 1, 2}, {4, 3, 1, Run::Right, 2, 2},
+    {4, 3, 2, Run::Up, 2, 2},    {6, 4, 1, Run::Up, 3, 2},    {6, 4, 2, Run::Right, 2, 3},
+    {9, 5, 1, Run::Right, 3, 3}, {9, 5, 2, Run::Up, 3, 3},    {16, 6, 1, Run::Right, 4, 4},
+    {16, 6, 2, Run::Up, 4, 4},
+};
+
+std::string NupJob(const NupCase& c, int pages, int duplex, const std::string& morePrivate = "") {
+  return R"({"document": "nup", "datatype": "EMF", "devmode": {"dmPaperSize": 9, "dmOrientation": )" +
+         std::to_string(c.orientation) + R"(, "dmDuplex": )" + std::to_string(duplex) +
+         R"(}, "private": {"pagesPerSheetIndex": )" + std::to_string(c.index) + morePrivate +
+         R"(}, "features": {"PagesPerSheet": ")" + std::to_string(c.pagesPerSheet) +
+         R"("}, "pageCount": )" + std::to_string(pages) + R"(, "pages": [{"lines": ["text"]}]})";
+}
+
+// Pages first .. last in reading order, the rest of the cells empty.
+std::vector<int> Pages(int first, int last) {
+  std::vector<int> out;
+  for (int p = first; p <= last; ++p) out.push_back(p);
+  return out;
+}
+
+TEST(NupSheets, EveryLayoutReadsInOrderOnBothSidesOfTheSheet) {
+  for (const NupCase& c : kCases) {
+    for (int duplex : {1, 2}) {
+      const std::string name = std::to_string(c.pagesPerSheet) + "up_o" +
+                               std::to_string(c.orientation) + "_d" + std::to_string(duplex);
+      SCOPED_TRACE(name);
+      // One full sheet and one that is left partly filled.
+      const int pages = c.pagesPerSheet + c.pagesPerSheet / 2 + 1;
+      std::string log;
+      const auto sheets = sheets::PrintedSheets(name, NupJob(c, pages, duplex), "", &log);
+      ASSERT_EQ(sheets.size(), 2u) << log;
+      const sheets::Expected first{c.run, c.columns, c.rows, Pages(1, c.pagesPerSheet)};
+      const sheets::Expected second{c.run, c.columns, c.rows, Pages(c.pagesPerSheet + 1, pages)};
+      EXPECT_TRUE(sheets::SheetShows(sheets[0], first));
+      EXPECT_TRUE(sheets::SheetShows(sheets[1], second));
+      // Each page, scaled to its cell, fills the cell one way and most of it the other.
+      for (int cell = 0; cell < c.pagesPerSheet; ++cell) {
+        const sheets::Extent ink = sheets::CellInk(sheets[0], first, cell);
+        EXPECT_GT(std::max(ink.width, ink.height), 0.9) << "cell " << cell + 1;
+        EXPECT_GT(std::min(ink.width, ink.height), 0.6) << "cell " << cell + 1;
+      }
+    }
+  }
+}
+
+TEST(NupSheets, TwoUpPagesFillTheTurnedSheetSideBySide) {
+  const auto sheets = sheets::PrintedSheets("2up_fill", NupJob(kCases[0], 2, 1));
+  ASSERT_EQ(sheets.size(), 1u);
+  const sheets::Expected e{Run::Up, 2, 1, {1, 2}};
+  ASSERT_TRUE(sheets::SheetShows(sheets[0], e));
+  for (int cell = 0; cell < 2; ++cell) {
+    const sheets::Extent ink = sheets::CellInk(sheets[0], e, cell);
+    EXPECT_GT(ink.width, 0.9) << "cell " << cell + 1;
+    EXPECT_GT(ink.height, 0.9) << "cell " << cell + 1;
+  }
+}
+
+// The separator sheet holds the first page alone at full size; the N-up sheets follow. The
+// plug-in asks for it when the job goes through the maker's processing.
+TEST(NupSheets, SeparatorSheetHoldsTheFirstPageAlone) {
+  std::string log;
+  const auto sheets = sheets::PrintedSheets(
+      "sep", NupJob(kCases[2], 5, 1, R"(, "separatorPage": 1, "forcePlainProcessor": 1)"), "",
+      &log);
+  ASSERT_EQ(sheets.size(), 2u) << log;
+  EXPECT_TRUE(sheets::SheetShows(sheets[0], {Run::Right, 1, 1, {1}}));
+  EXPECT_GT(sheets::CellInk(sheets[0], {Run::Right, 1, 1, {1}}, 0).height, 0.9);
+  EXPECT_TRUE(sheets::SheetShows(sheets[1], {Run::Right, 2, 2, {2, 3, 4, 5}}));
+}
+
+}  // namespace
