@@ -365,7 +365,11 @@ nlohmann::json CupsJobDescription(const CupsJobArgs& args, std::vector<std::stri
     const std::string key = Lower(name);
     if (key == "sides") {
       if (!duplexFrom.empty()) {
-        warnings->push_back("option sides=" + value + " ignored: " + duplexFrom + " wins");
+        const auto* s =
+            std::find_if(std::begin(kSides), std::end(kSides),
+                         [&value = value](const Sides& x) { return value == x.option; });
+        if (s == std::end(kSides) || m.features["Duplex"] != s->feature)
+          warnings->push_back("option sides=" + value + " ignored: " + duplexFrom + " wins");
         continue;
       }
       SidesOption(m, name, value, false);

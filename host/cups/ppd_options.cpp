@@ -1,6 +1,7 @@
 #include "host/cups/ppd_options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 namespace host {
@@ -22,11 +23,15 @@ constexpr PpdChoice kNumbering[] = {
 };
 
 constexpr PpdChoice kWatermark[] = {
-    {"None", "None", R"({"private": {"watermarkText": ""}})"},
-    {"Draft", "DRAFT", R"({"private": {"watermarkText": "DRAFT"}})"},
-    {"Confidential", "CONFIDENTIAL", R"({"private": {"watermarkText": "CONFIDENTIAL"}})"},
-    {"Copy", "COPY", R"({"private": {"watermarkText": "COPY"}})"},
-    {"Urgent", "URGENT", R"({"private": {"watermarkText": "URGENT"}})"},
+    {"None", "None", R"({"private": {"watermarkEnabled": 0}})"},
+    {"Draft", "DRAFT",
+     R"({"private": {"watermarkEnabled": 1, "watermarkText": "DRAFT", "watermarkSize": 60, "watermarkAngleMode": 1, "watermarkAngle": 45, "watermarkDensity": 8}})"},
+    {"Confidential", "CONFIDENTIAL",
+     R"({"private": {"watermarkEnabled": 1, "watermarkText": "CONFIDENTIAL", "watermarkSize": 60, "watermarkAngleMode": 1, "watermarkAngle": 45, "watermarkDensity": 8}})"},
+    {"Copy", "COPY",
+     R"({"private": {"watermarkEnabled": 1, "watermarkText": "COPY", "watermarkSize": 60, "watermarkAngleMode": 1, "watermarkAngle": 45, "watermarkDensity": 8}})"},
+    {"Urgent", "URGENT",
+     R"({"private": {"watermarkEnabled": 1, "watermarkText": "URGENT", "watermarkSize": 60, "watermarkAngleMode": 1, "watermarkAngle": 45, "watermarkDensity": 8}})"},
 };
 
 constexpr PpdChoice kFirstPageOnly[] = {
@@ -94,8 +99,15 @@ const PpdOption* FindPpdOption(std::string_view keyword) {
 }
 
 const PpdChoice* FindPpdChoice(const PpdOption& option, std::string_view keyword) {
+  // CUPS passes Boolean choices as "true" and "false".
+  const auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  };
   const auto c = std::find_if(option.choices.begin(), option.choices.end(),
-                              [&](const PpdChoice& x) { return x.keyword == keyword; });
+                              [&](const PpdChoice& x) { return same(x.keyword, keyword); });
   return c == option.choices.end() ? nullptr : &*c;
 }
 

@@ -329,7 +329,7 @@ TEST(PrintJob, UsageAndInputErrors) {
     std::string text;
   } cases[] = {
       {"print --bogus", 2, "kvrend print: unknown argument '--bogus'"},
-      {"print --job", 2, "unknown argument '--job'"},
+      {"print --job", 2, "kvrend print: --job needs a value"},
       {"print --job " + bad, 1, bad + ": $.pages[0].lines: expected an array"},
       {"print --job /nonexistent/job.json", 1, "/nonexistent/job.json: cannot be read"},
       {"print --job /dev/zero", 1, "/dev/zero: larger than 64 MiB"},
