@@ -253,6 +253,8 @@ class JobRun final : public CoreJob {
   bool DrawDocumentSide(const SheetSide& side, bool last, const std::vector<HeldPage>& held);
   ULONG SendManualDuplexState(const ProcessorSettings& processor, bool secondPass, bool dialog);
   void Warn(const std::string& what);
+  // What the application side met on a page and went past.
+  void PageWarning(const std::string& what);
   bool RunDocument();
   bool DrawDocumentPages();
   // The sheet of the document page that begins, and the watermark request's size for it.
@@ -569,7 +571,11 @@ bool JobRun::DrawSide(const SheetSide& side, bool lastSide) {
     for (const JobImage& image : job_.Page(index).images) {
       std::string why;
       Owner plugin(&clock_, true);
-      if (!PlaceImage(image, images, &why)) return Fail(why + " (picture on page " + n + ")");
+      // A picture the engine cannot take fails its StretchBlt, and the application goes on.
+      if (!PlaceImage(image, images, &why)) {
+        if (failed_) return false;
+        PageWarning("page " + n + ": " + why + "; the picture is left out");
+      }
     }
     // The frame: four thin bars just inside the printable area.
     const LONG t = std::max<LONG>(1, layout_.page.resolutionX / 150);
@@ -602,6 +608,11 @@ bool JobRun::DrawSide(const SheetSide& side, bool lastSide) {
   }
   where_ = "outside a call";
   return EndPage();
+}
+
+void JobRun::PageWarning(const std::string& what) {
+  if (settings_.listener) settings_.listener->OnNote("warning: " + what, nullptr, 0);
+  if (settings_.warning) settings_.warning(what);
 }
 
 void JobRun::Warn(const std::string& what) {
@@ -703,6 +714,15 @@ bool JobRun::PlayPasses(const ProcessorSettings& processor, const PrintPlan& pla
 // into sheet sides and passes. A RAW job goes to the printer as the application drew it.
 bool JobRun::PrintPages(DWORD pages) {
   const ProcessorSettings processor = AskJobSettings();
+  if (!processor.booklet && !processor.manualDuplex) {
+    // The pages in their order, one to a side: played as they come, so a long job's memory
+    // does not grow with its pages.
+    for (DWORD p = 1; p <= pages; ++p) {
+      if (!DrawSide({p, false, {p}}, p == pages)) return false;
+      if (settings_.progress) settings_.progress(p, pages);
+    }
+    return !failed_;
+  }
   return PlayPasses(processor, PlanPasses(processor, pages, pagesPerSide_), pages,
                     [this](const SheetSide& side, bool last) { return DrawSide(side, last); });
 }
@@ -888,34 +908,39 @@ bool JobRun::MakeStoredSection() {
     return Fail("DevMode DEFAULT failed: HRESULT " + HexText(made) + ", last error " +
                 LastErrorText(GetLastError()));
   result_->storedSectionFrom = "DevMode DEFAULT";
-  if (job_.privateFields.is_null()) return true;
   // An application's document properties merge the record once before its settings are
   // chosen; that fills the record's copy of the public DEVMODE, from which the next merge
-  // takes the grey-level choice.
+  // takes the grey-level choice. A job that names no fields is validated all the same (its
+  // settings get the job's copies, which the usage record counts by).
   std::vector<BYTE> defaults(stored_);
   p.pOEMDMIn = defaults.data();
   if (const HRESULT first = core_.plugin()->DevMode(OEMDM_VALIDATE, &p); FAILED(first))
     return Fail("DevMode VALIDATE failed: HRESULT " + HexText(first) + ", last error " +
                 LastErrorText(GetLastError()));
-  kv::devmode::DevModeZLIB holder;
-  bool ok = false;
-  size_t length = 0;
-  BYTE* working = holder.Decompress(stored_.data(), stored_.size(), &ok, &length);
-  if (!ok || !working) return Fail("the stored section from DevMode DEFAULT does not decompress");
-  std::string why;
-  if (!ApplyDevModeJson(job_.privateFields, working, &why)) return Fail("$.private: " + why);
-  std::vector<BYTE> input(kStoredSize, 0);
-  if (!kv::devmode::StoreWorkingForm(working, kv::devmode::kWorkingFormSize, input.data(),
-                                     input.size()))
-    return Fail("$.private: the settings do not fit the stored section");
+  const bool fields = !job_.privateFields.is_null();
+  std::vector<BYTE> input(stored_);
+  if (fields) {
+    kv::devmode::DevModeZLIB holder;
+    bool ok = false;
+    size_t length = 0;
+    BYTE* working = holder.Decompress(stored_.data(), stored_.size(), &ok, &length);
+    if (!ok || !working) return Fail("the stored section from DevMode DEFAULT does not decompress");
+    std::string why;
+    if (!ApplyDevModeJson(job_.privateFields, working, &why)) return Fail("$.private: " + why);
+    input.assign(kStoredSize, 0);
+    if (!kv::devmode::StoreWorkingForm(working, kv::devmode::kWorkingFormSize, input.data(),
+                                       input.size()))
+      return Fail("$.private: the settings do not fit the stored section");
+  }
   p.pOEMDMIn = input.data();
   p.cbBufSize = kStoredSize;
   const HRESULT hr = core_.plugin()->DevMode(OEMDM_VALIDATE, &p);
   if (FAILED(hr))
     return Fail("DevMode VALIDATE failed: HRESULT " + HexText(hr) + ", last error " +
                 LastErrorText(GetLastError()));
-  result_->storedSectionFrom =
-      "DevMode DEFAULT, DevMode VALIDATE, the job's fields, DevMode VALIDATE";
+  result_->storedSectionFrom = fields ? "DevMode DEFAULT, DevMode VALIDATE, the job's fields, "
+                                        "DevMode VALIDATE"
+                                      : "DevMode DEFAULT, DevMode VALIDATE, DevMode VALIDATE";
   return true;
 }
 
