@@ -48,8 +48,6 @@ VXMemCollector* g_collector = nullptr;
 bool g_trackProgram = false;
 bool g_pluginLibrary = false;
 
-std::atomic<void (*)()> g_beforeReport[8];
-
 // Depth of the hook's own work on this thread: what it allocates for itself meanwhile (report
 // texts, symbol names) must not enter the tracker again.
 thread_local int t_hookDepth = 0;
@@ -65,8 +63,6 @@ bool ServesPluginLibrary() {
 }
 
 void TeardownNow() {
-  for (auto& release : g_beforeReport)
-    if (auto fn = release.exchange(nullptr)) fn();
   if (!g_collector) return;
   HookScope scope;
   g_collector->Teardown();
@@ -220,14 +216,6 @@ long LiveBlocks(AllocKind kind) {
 bool MemoryTrackingActive() {
   Choose();
   return g_collector != nullptr;
-}
-
-void ReleaseBeforeUnloadReport(void (*release)()) {
-  if (!release) return;
-  for (auto& slot : g_beforeReport) {
-    void (*expected)() = nullptr;
-    if (slot.load() == release || slot.compare_exchange_strong(expected, release)) return;
-  }
 }
 
 }  // namespace kv

@@ -41,10 +41,6 @@ long LiveBlocks(AllocKind kind);
 // Whether the process tracks allocations (chosen once, from the machine's profiler settings).
 bool MemoryTrackingActive();
 
-// An object that lives as long as the process and holds hook memory releases it through
-// `release` just before the unload report. At most eight are kept.
-void ReleaseBeforeUnloadReport(void (*release)());
-
 // Constructs an object in hook memory (kind 0); null when the allocation fails. The caller's
 // place (a default argument, so taken where NewObject is written) goes to the leak report.
 template <typename T, typename... Args>
