@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (piece.part == host::DscPart::PageStart && piece.ordinal != ++pages) std::abort();
     if (piece.part == host::DscPart::PageStart) {
       const host::PagePlacement p =
-          host::PlacePage(reader.pageHead(), reader.Header(), reader.defaultPageMedia(), paper,
-                          kForms, pages, [](const std::string&) {});
+          host::PlacePage(reader.pageHead(), reader.Header(), reader.pageHead(), paper, kForms,
+                          pages, [](const std::string&) {});
       if (!(p.sheetWidthPt > 0 && p.sheetWidthPt < 20000 && p.sheetHeightPt > 0 &&
             p.sheetHeightPt < 20000 && p.scale > 0 && p.scale < 1e6))
         std::abort();

@@ -272,6 +272,8 @@ void TableOption(Mapping& m, const PpdOption& option, const std::string& name,
       m.privateFields[f.key()] = f.value();
       m.fieldFrom[f.key()] = name + "=" + value;
     }
+  if (const auto members = sets.find("devmode"); members != sets.end())
+    for (auto f = members->begin(); f != members->end(); ++f) m.devmode[f.key()] = f.value();
   if (const auto features = sets.find("features"); features != sets.end())
     for (auto f = features->begin(); f != features->end(); ++f) m.features[f.key()] = f.value();
 }

@@ -60,7 +60,16 @@ constexpr PpdChoice kPunch[] = {
     {"4H-Left-LE", "Four Holes, Left", R"({"features": {"Punching": "4H-Left-LE"}})"},
 };
 
+// The public DEVMODE's paper sources.
+constexpr PpdChoice kInputSlot[] = {
+    {"Auto", "Automatic", R"({"devmode": {"dmDefaultSource": 15}})"},
+    {"Upper", "Tray 1", R"({"devmode": {"dmDefaultSource": 1}})"},
+    {"Lower", "Tray 2", R"({"devmode": {"dmDefaultSource": 2}})"},
+    {"Manual", "Manual Feed", R"({"devmode": {"dmDefaultSource": 4}})"},
+};
+
 constexpr PpdOption kOptions[] = {
+    {"InputSlot", "Paper Source", "General", "Auto", kInputSlot, ""},
     {"KVStaple", "Stapling", "Finishing", "None", kStaple, "StapleLocation"},
     {"KVPunch", "Hole Punching", "Finishing", "None", kPunch, "Punching"},
     {"KVJobStorage", "Job Storage", "JobStorage", "Off", kStorage, ""},

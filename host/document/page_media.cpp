@@ -68,7 +68,7 @@ const FormSize* MatchForm(const std::vector<FormSize>& forms, double widthPt, do
 }
 
 PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
-                        const std::string& defaultMedia, const JobPaper& paper,
+                        const DscPageHead& defaults, const JobPaper& paper,
                         const std::vector<FormSize>& forms, unsigned page,
                         const DscReader::Warn& warn) {
   const std::string which = "page " + std::to_string(page);
@@ -77,7 +77,8 @@ PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
   };
   // What the page asks for, strongest first: its setup's setpagedevice, its %%PageMedia:, a
   // %%PageBoundingBox: that is a form's size at the origin (converters write the media box so;
-  // any other box only bounds the marks), then the document's default %%PageMedia:.
+  // any other box only bounds the marks), then the /PageSize of the document's setup and the
+  // document's default %%PageMedia:.
   Asked asked;
   if (head.hasPageSize) {
     asked = {true, head.pageSize[0], head.pageSize[1], "/PageSize in the page's setup"};
@@ -89,9 +90,11 @@ PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
   if (!asked.any && head.mediaName.empty() && head.hasBox && head.box[0] == 0 && head.box[1] == 0 &&
       MatchForm(forms, head.box[2], head.box[3]))
     asked = {true, head.box[2], head.box[3], "%%PageBoundingBox:"};
-  if (!asked.any && head.mediaName.empty() && !defaultMedia.empty() &&
-      !NamedMedium(header, defaultMedia, &asked, "the document's default %%PageMedia:"))
-    say("the document's default %%PageMedia: " + defaultMedia +
+  if (!asked.any && head.mediaName.empty() && defaults.hasPageSize)
+    asked = {true, defaults.pageSize[0], defaults.pageSize[1], "/PageSize in the document's setup"};
+  if (!asked.any && head.mediaName.empty() && !defaults.mediaName.empty() &&
+      !NamedMedium(header, defaults.mediaName, &asked, "the document's default %%PageMedia:"))
+    say("the document's default %%PageMedia: " + defaults.mediaName +
         " is not a medium of its %%DocumentMedia:; the page takes the job's paper");
 
   const double jobW = paper.PageWidth(), jobH = paper.PageHeight();

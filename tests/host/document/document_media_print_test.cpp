@@ -145,6 +145,24 @@ TEST(DocumentMedia, APageAfterOneOfItsOwnMediaTakesTheJobsPaperAgain) {
   ExpectWholeAndCentred(p.sheets[1], "sheet 2");
 }
 
+// A document whose setup sets Letter, as drivers write the paper feature, on an A4 job: its
+// pages are Letter sheets, not A4 ones with their right edge cut.
+TEST(DocumentMedia, TheDocumentsSetupPaperIsEveryPagesMedia) {
+  const std::string doc =
+      "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n" + kProlog +
+      "%%BeginSetup\n%%BeginFeature: *PageSize Letter\n<</PageSize [612 792]>> setpagedevice\n"
+      "%%EndFeature\n%%EndSetup\n%%Page: 1 1\n(Page 1) 612 792 pg showpage\n"
+      "%%Page: 2 2\n(Page 2) 612 792 pg showpage\n%%Trailer\n%%EOF\n";
+  const Printed p = Print("setup_letter", doc, R"({"devmode": {"dmPaperSize": 9}})");
+  ASSERT_EQ(p.status, 0) << p.said;
+  ASSERT_EQ(p.sheets.size(), 2u) << p.said;
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(p.sheets[i].width, Pixels(612), 1);
+    EXPECT_NEAR(p.sheets[i].height, Pixels(792), 1);
+    ExpectWholeAndCentred(p.sheets[i], "sheet " + std::to_string(i + 1));
+  }
+}
+
 // Fit-to-paper, from the command or from the job: every page on A4, turned to its own
 // orientation, scaled whole into it (A3 down, A5 up).
 TEST(DocumentMedia, FitToPaperScalesEveryPageWholeIntoTheJobsPaper) {
@@ -194,6 +212,17 @@ TEST(DocumentMedia, Ps2writePagesKeepTheirMedia) {
     EXPECT_NEAR(p.sheets[i].width, Pixels(sizes[i][0]), 1) << which;
     EXPECT_NEAR(p.sheets[i].height, Pixels(sizes[i][1]), 1) << which;
     ExpectWholeAndCentred(p.sheets[i], which);
+  }
+  // Fitted, the pages go into the job's paper (A4 by default), not into the union of the
+  // pages that the document's %%BoundingBox: gives.
+  const Printed fit = Print("pw_fit", text.str(), "{}", "--fit-to-paper");
+  ASSERT_EQ(fit.status, 0) << fit.said;
+  ASSERT_EQ(fit.sheets.size(), 3u) << fit.said;
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string which = "fitted sheet " + std::to_string(i + 1);
+    EXPECT_NEAR(fit.sheets[i].width, Pixels(i == 1 ? 841.89 : 595.28), 1) << which;
+    EXPECT_NEAR(fit.sheets[i].height, Pixels(i == 1 ? 595.28 : 841.89), 1) << which;
+    ExpectWholeAndCentred(fit.sheets[i], which);
   }
 }
 
