@@ -85,17 +85,17 @@ PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
   } else if (!head.mediaName.empty() &&
              !NamedMedium(header, head.mediaName, &asked, "%%PageMedia:")) {
     say("%%PageMedia: " + head.mediaName +
-        " is not a medium of the document's %%DocumentMedia:; the page takes the job's paper");
+        " is not a medium of the document's %%DocumentMedia:; it is left aside");
   }
-  if (!asked.any && head.mediaName.empty() && head.hasBox && head.box[0] == 0 && head.box[1] == 0 &&
+  if (!asked.any && head.hasBox && head.box[0] == 0 && head.box[1] == 0 &&
       MatchForm(forms, head.box[2], head.box[3]))
     asked = {true, head.box[2], head.box[3], "%%PageBoundingBox:"};
-  if (!asked.any && head.mediaName.empty() && defaults.hasPageSize)
+  if (!asked.any && defaults.hasPageSize)
     asked = {true, defaults.pageSize[0], defaults.pageSize[1], "/PageSize in the document's setup"};
-  if (!asked.any && head.mediaName.empty() && !defaults.mediaName.empty() &&
+  if (!asked.any && !defaults.mediaName.empty() &&
       !NamedMedium(header, defaults.mediaName, &asked, "the document's default %%PageMedia:"))
     say("the document's default %%PageMedia: " + defaults.mediaName +
-        " is not a medium of its %%DocumentMedia:; the page takes the job's paper");
+        " is not a medium of its %%DocumentMedia:; it is left aside");
 
   const double jobW = paper.PageWidth(), jobH = paper.PageHeight();
   PagePlacement place;
