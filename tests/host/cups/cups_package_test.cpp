@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -524,9 +525,19 @@ TEST(CupsPackage, RealCupsdPrintsThroughTheKvrendQueue) {
   {
     std::istringstream lines(ReadFile(dir + "/log/error_log"));
     // CUPS's own debug record of the job's arguments names it; no message of the filter does.
+    const auto namesPin = [](const std::string& line) {
+      for (size_t at = line.find("4321"); at != std::string::npos; at = line.find("4321", at + 1)) {
+        const bool digitBefore = at > 0 && std::isdigit(static_cast<unsigned char>(line[at - 1]));
+        const bool digitAfter =
+            at + 4 < line.size() && std::isdigit(static_cast<unsigned char>(line[at + 4]));
+        const bool pid = at >= 4 && line.compare(at - 4, 4, "PID ") == 0;
+        if (!digitBefore && !digitAfter && !pid) return true;
+      }
+      return false;
+    };
     for (std::string line; std::getline(lines, line);) {
-      if (line.find("4321") == std::string::npos) continue;
-      EXPECT_EQ(line.rfind("D ", 0), 0u) << line;
+      if (!namesPin(line)) continue;
+      EXPECT_EQ(line.rfind("D ", 0), 0u) << line;  // CUPS shows the filter's messages as I/W/E
       for (const char* prefix : {"] INFO: ", "] WARNING: ", "] ERROR: "})
         EXPECT_EQ(line.find(prefix), std::string::npos) << line;
     }
