@@ -112,7 +112,7 @@ TEST(CupsPackage, HoldsTheProgramLibrariesFilterPpdsAndDocs) {
 TEST(CupsPackage, FilterRunsWithoutTheBuildFolder) {
   const InstalledPackage& p = ThePackage();
   if (!p.error.empty()) GTEST_SKIP() << "no package: " << p.error;
-  const std::string doc = ::testing::TempDir() + "kvpkg_doc.ps";
+  const std::string doc = ::testing::TempDir() + "kvpkg_doc_" + std::to_string(getpid()) + ".ps";
   WriteFile(doc, "%!PS-Adobe-3.0\n%%Pages: 1\n%%Page: 1 1\n(x) pop showpage\n%%EOF\n", kData);
   const std::string filter = p.root + "/usr/lib/cups/filter/kvrend-cups-filter";
   const std::string ppd = p.root + "/usr/share/ppd/kvrend/kvrend-default.ppd";
