@@ -93,4 +93,19 @@ TEST(NupSheets, SeparatorSheetHoldsTheFirstPageAlone) {
   EXPECT_TRUE(sheets::SheetShows(sheets[1], {Run::Right, 2, 2, {2, 3, 4, 5}}));
 }
 
+// An option the core does not know prints one page a sheet, and says so.
+TEST(NupSheets, UnknownPagesPerSheetPrintsOneUpWithAWarning) {
+  std::string log;
+  const auto sheets = sheets::PrintedSheets(
+      "nup5", R"({"document": "five", "features": {"PagesPerSheet": "5\u0007"}, "pageCount": 2})",
+      "", &log);
+  ASSERT_EQ(sheets.size(), 2u) << log;
+  EXPECT_TRUE(sheets::SheetShows(sheets[0], {Run::Right, 1, 1, {1}}));
+  EXPECT_TRUE(sheets::SheetShows(sheets[1], {Run::Right, 1, 1, {2}}));
+  EXPECT_NE(log.find("warning: the core's PagesPerSheet option \"5?\" is none of 1, 2, 4, 6, 9, "
+                     "16: one page a sheet"),
+            std::string::npos)
+      << log;
+}
+
 }  // namespace
