@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -111,7 +112,7 @@ TEST(CupsPackage, HoldsTheProgramLibrariesFilterPpdsAndDocs) {
 TEST(CupsPackage, FilterRunsWithoutTheBuildFolder) {
   const InstalledPackage& p = ThePackage();
   if (!p.error.empty()) GTEST_SKIP() << "no package: " << p.error;
-  const std::string doc = ::testing::TempDir() + "kvpkg_doc.ps";
+  const std::string doc = ::testing::TempDir() + "kvpkg_doc_" + std::to_string(getpid()) + ".ps";
   WriteFile(doc, "%!PS-Adobe-3.0\n%%Pages: 1\n%%Page: 1 1\n(x) pop showpage\n%%EOF\n", kData);
   const std::string filter = p.root + "/usr/lib/cups/filter/kvrend-cups-filter";
   const std::string ppd = p.root + "/usr/share/ppd/kvrend/kvrend-default.ppd";
@@ -134,6 +135,14 @@ TEST(CupsPackage, FilterRunsWithoutTheBuildFolder) {
 // A cupsd of the test's own: private ServerRoot and spool, a loopback port, CUPS's filters and
 // the packaged one in its ServerBin, a backend that writes each job to a file. Every wait is
 // bounded; the daemon and its folders go when the object does.
+// The JobPrivateValues line of the cupsd.conf snippet the package ships.
+std::string PrivateValuesLine() {
+  std::istringstream lines(ReadFile(SourcePath("/packaging/cupsd-kvrend.conf")));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("JobPrivateValues ", 0) == 0) return line;
+  return "# no JobPrivateValues line";
+}
+
 class PrivateCupsd {
  public:
   ~PrivateCupsd() {
@@ -194,7 +203,9 @@ class PrivateCupsd {
                   "\nLogLevel debug\nMaxLogSize 0\nBrowsing No\nWebInterface No\n"
                   "MaxJobs 0\nPreserveJobHistory Yes\n"
                   "<Location />\n  Order allow,deny\n  Allow 127.0.0.1\n</Location>\n"
-                  "<Policy default>\n  JobPrivateValues default kv-jobPin\n"
+                  "<Policy default>\n  " +
+                  PrivateValuesLine() +
+                  "\n"
                   "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n",
               kData);
     WriteFile(dir_ + "/root/cups-files.conf",
@@ -258,6 +269,7 @@ class PrivateCupsd {
     return fs::exists(dir_ + "/out/" + std::to_string(job) + ".prn");
   }
   const std::string& dir() const { return dir_; }
+  int port() const { return port_; }
 
  private:
   static int FreePort() {
@@ -401,6 +413,8 @@ TEST(CupsPackage, RealCupsdPrintsThroughTheKvrendQueue) {
            (page == 3 ? "(\x1b%-12345X@PJL SET COPIES=99) pop\n" : "") + "showpage\n";
   WriteFile(dir + "/uel.ps", uel + "%%EOF\n", kData);
   const int refused = cupsd.Print("kv", "", dir + "/uel.ps");
+  const int secret =
+      cupsd.Print("kv", "-o KVJobStorage=Private -o kv-jobPin=4321", dir + "/doc.ps");
   ASSERT_TRUE(cupsd.Idle(60, refused)) << cupsd.Client("lpstat", "-o").out;
 
   std::map<std::string, std::string> table;  // options -> what each queue did
@@ -482,6 +496,52 @@ TEST(CupsPackage, RealCupsdPrintsThroughTheKvrendQueue) {
   EXPECT_EQ(name1, "@PJL SET JOBNAME=\"doc.ps1\"");
   EXPECT_EQ(name2, "@PJL SET JOBNAME=\"doc.ps2\"");
   EXPECT_TRUE(fs::exists(dir + "/kvstate/kv.json"));
+
+  // The PIN reaches the printer, and through IPP only the job's owner (the shipped snippet's
+  // JobPrivateValues); the filter never repeats it.
+  EXPECT_NE(cupsd.Captured(secret).find("@PJL SET HOLDKEY=\"4321\""), std::string::npos);
+  if (Shell("command -v ipptool").status == 0) {
+    WriteFile(dir + "/job.test",
+              "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+              " ATTR charset attributes-charset utf-8\n"
+              " ATTR naturalLanguage attributes-natural-language en\n"
+              " ATTR uri printer-uri $uri\n ATTR integer job-id " +
+                  std::to_string(secret) +
+                  "\n ATTR name requesting-user-name $ENV[KVUSER]\n"
+                  " ATTR keyword requested-attributes all\n}\n",
+              kData);
+    const auto attributes = [&](const std::string& user) {
+      return cupsd
+          .Client("env KVUSER=" + user + " ipptool",
+                  "-t -v ipp://127.0.0.1:" + std::to_string(cupsd.port()) + "/printers/kv " + dir +
+                      "/job.test")
+          .out;
+    };
+    const std::string other = attributes("mallory"), owner = attributes("root");
+    EXPECT_NE(other.find("successful-ok"), std::string::npos) << other;
+    EXPECT_EQ(other.find("4321"), std::string::npos) << other;
+    EXPECT_NE(owner.find("kv-jobPin (nameWithoutLanguage) = 4321"), std::string::npos) << owner;
+  }
+  {
+    std::istringstream lines(ReadFile(dir + "/log/error_log"));
+    // CUPS's own debug record of the job's arguments names it; no message of the filter does.
+    const auto namesPin = [](const std::string& line) {
+      for (size_t at = line.find("4321"); at != std::string::npos; at = line.find("4321", at + 1)) {
+        const bool digitBefore = at > 0 && std::isdigit(static_cast<unsigned char>(line[at - 1]));
+        const bool digitAfter =
+            at + 4 < line.size() && std::isdigit(static_cast<unsigned char>(line[at + 4]));
+        const bool pid = at >= 4 && line.compare(at - 4, 4, "PID ") == 0;
+        if (!digitBefore && !digitAfter && !pid) return true;
+      }
+      return false;
+    };
+    for (std::string line; std::getline(lines, line);) {
+      if (!namesPin(line)) continue;
+      EXPECT_EQ(line.rfind("D ", 0), 0u) << line;  // CUPS shows the filter's messages as I/W/E
+      for (const char* prefix : {"] INFO: ", "] WARNING: ", "] ERROR: "})
+        EXPECT_EQ(line.find(prefix), std::string::npos) << line;
+    }
+  }
 
   // The refused document: nothing reached the printer.
   EXPECT_TRUE(!cupsd.CapturedExists(refused) || cupsd.Captured(refused).empty())
