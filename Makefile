@@ -9,8 +9,8 @@ GENERATOR  ?= Ninja
 JOBS       ?= 2
 SOURCES     = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
-.PHONY: all deps configure build test test-plain test-asan test-tsan fuzz format format-check run bench clean \
-  windows windows-deps test-windows test-windows-if-installed
+.PHONY: all deps configure build install deb test test-plain test-asan test-tsan fuzz format \
+  format-check run bench clean windows windows-deps test-windows test-windows-if-installed
 
 all: build
 
@@ -22,6 +22,16 @@ configure: deps
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# make install [PREFIX=/usr/local] [DESTDIR=...]: the program, its libraries and PPDs under PREFIX;
+# the filter link goes into CUPS's filter folder (/usr/lib/cups/filter).
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, in $(BUILD)/kvrend_VERSION_ARCH.deb.
+deb: build
+	@packaging/make-deb.sh $(BUILD)
 
 # Every test, then the same tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the Windows build under Wine when the cross compiler and Wine are installed.

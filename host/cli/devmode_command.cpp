@@ -59,14 +59,23 @@ std::optional<std::vector<BYTE>> ReadInput(const std::string& path) {
   return std::nullopt;
 }
 
-bool WriteOutput(const std::string& path, const BYTE* data, size_t size) {
-  const Output outputs[] = {{path, {reinterpret_cast<const char*>(data), size}}};
+// Writes the command's one output, opened when it started, and moves it into place.
+bool WriteOutput(Outputs* outputs, const BYTE* data, size_t size) {
   std::string error;
-  if (!WriteOutputs(outputs, &error)) {
+  if (!(*outputs)[0].Write({reinterpret_cast<const char*>(data), size}, &error) ||
+      !outputs->Commit(&error)) {
     Error(error);
     return false;
   }
   return true;
+}
+
+// Opens the outputs before any work; the exit status when they cannot be, else 0.
+int OpenOutputs(const std::vector<std::string>& paths, Outputs* outputs) {
+  std::string error;
+  const int status = outputs->Open(paths, &error);
+  if (status) Error(error);
+  return status;
 }
 
 // A record file as a working form (never shorter than 14004 bytes).
@@ -136,6 +145,7 @@ struct Operands {
   std::vector<std::string> files;
   std::string output;
   std::string base;
+  Outputs* outputs = nullptr;  // opened from `output` (standard output for show)
 };
 
 std::optional<Operands> Parse(const Args& args, size_t from, bool wantsOutput, bool allowsBase,
@@ -176,7 +186,7 @@ int Show(const Operands& o) {
                  "are read with the current layout\n",
                  loaded->length);
   const std::string text = DevModeToJson(loaded->working.data()).dump(2) + "\n";
-  return WriteOutput("-", reinterpret_cast<const BYTE*>(text.data()), text.size()) ? 0 : 1;
+  return WriteOutput(o.outputs, reinterpret_cast<const BYTE*>(text.data()), text.size()) ? 0 : 1;
 }
 
 int Compress(const Operands& o) {
@@ -184,10 +194,10 @@ int Compress(const Operands& o) {
   if (!file) return 1;
   const auto loaded = LoadRecord(o.files[0], *file);
   if (!loaded) return 1;
-  if (loaded->wasStored) return WriteOutput(o.output, file->data(), file->size()) ? 0 : 1;
+  if (loaded->wasStored) return WriteOutput(o.outputs, file->data(), file->size()) ? 0 : 1;
   const auto stored = Compressed(loaded->working);
   if (!stored) return 1;
-  return WriteOutput(o.output, stored->data(), stored->size()) ? 0 : 1;
+  return WriteOutput(o.outputs, stored->data(), stored->size()) ? 0 : 1;
 }
 
 int Decompress(const Operands& o) {
@@ -195,7 +205,7 @@ int Decompress(const Operands& o) {
   if (!file) return 1;
   const auto loaded = LoadRecord(o.files[0], *file);
   if (!loaded) return 1;
-  return WriteOutput(o.output, loaded->working.data(), loaded->working.size()) ? 0 : 1;
+  return WriteOutput(o.outputs, loaded->working.data(), loaded->working.size()) ? 0 : 1;
 }
 
 int Pack(const Operands& o) {
@@ -231,7 +241,7 @@ int Pack(const Operands& o) {
   }
   const auto stored = Compressed(working);
   if (!stored) return 1;
-  return WriteOutput(o.output, stored->data(), stored->size()) ? 0 : 1;
+  return WriteOutput(o.outputs, stored->data(), stored->size()) ? 0 : 1;
 }
 
 // Options of the requests that run through the plug-in.
@@ -241,6 +251,7 @@ struct RequestOptions {
   std::string publicIn;
   std::string publicOut;
   std::string machine;
+  Outputs* outputs = nullptr;  // opened from `output` and `publicOut`
 };
 
 std::optional<RequestOptions> ParseRequest(const Args& args, bool wantsInput, const char* sub) {
@@ -383,12 +394,12 @@ int RunRequest(DWORD mode, const RequestOptions& o) {
     return 1;
   }
   // Both outputs or neither.
-  const std::string text = o.publicOut.empty() ? "" : PublicDevModeToJson(pubOut).dump(2) + "\n";
-  std::vector<Output> outputs = {
-      {o.output, {reinterpret_cast<const char*>(out.data()), out.size()}}};
-  if (!o.publicOut.empty()) outputs.push_back({o.publicOut, text});
+  Outputs& outputs = *o.outputs;
   error.clear();
-  if (!WriteOutputs(outputs, &error)) {
+  bool written = outputs[0].Write({reinterpret_cast<const char*>(out.data()), out.size()}, &error);
+  if (written && !o.publicOut.empty())
+    written = outputs[1].Write(PublicDevModeToJson(pubOut).dump(2) + "\n", &error);
+  if (!written || !outputs.Commit(&error)) {
     Error(error);
     return 1;
   }
@@ -443,20 +454,29 @@ int RunDevmode(const Args& args) {
       {"default", OEMDM_DEFAULT}, {"validate", OEMDM_VALIDATE}, {"convert", OEMDM_CONVERT}};
   for (const RequestSub& r : requests) {
     if (sub != r.name) continue;
-    const auto options = ParseRequest(args, r.mode != OEMDM_DEFAULT, r.name);
+    auto options = ParseRequest(args, r.mode != OEMDM_DEFAULT, r.name);
     if (!options) {
       std::fputs(kUsage, stderr);
       return 2;
     }
+    Outputs outputs;
+    std::vector<std::string> paths = {options->output};
+    if (!options->publicOut.empty()) paths.push_back(options->publicOut);
+    if (const int status = OpenOutputs(paths, &outputs)) return status;
+    options->outputs = &outputs;
     return RunRequest(r.mode, *options);
   }
   for (const Sub& s : subs) {
     if (sub != s.name) continue;
-    const auto operands = Parse(args, 1, s.wantsOutput, s.allowsBase, s.name);
+    auto operands = Parse(args, 1, s.wantsOutput, s.allowsBase, s.name);
     if (!operands) {
       std::fputs(kUsage, stderr);
       return 2;
     }
+    Outputs outputs;
+    if (const int status = OpenOutputs({s.wantsOutput ? operands->output : "-"}, &outputs))
+      return status;
+    operands->outputs = &outputs;
     return s.run(*operands);
   }
   Error("unknown subcommand '" + sub + "'");

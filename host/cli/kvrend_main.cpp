@@ -1,4 +1,5 @@
 // kvrend: drives the kvrend01 plug-in through the reference driver core.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -69,10 +70,14 @@ namespace {
 
 // What went to standard output must have arrived: a failed final flush or close is a failure.
 int Finished(int status) {
+  errno = 0;
   const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  int reason = errno;
   const bool closed = std::fclose(stdout) == 0;
+  if (!reason) reason = errno;
   if (flushed && closed) return status;
-  std::fprintf(stderr, "kvrend: cannot write standard output\n");
+  std::fprintf(stderr, "kvrend: cannot write standard output%s%s\n", reason ? ": " : "",
+               reason ? std::strerror(reason) : "");
   return 1;
 }
 
@@ -118,7 +123,13 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   host::UseBinaryStandardStreams();
   platform::EndCleanlyOnSignals();
-  const int status = Finished(Run(argc, argv));
+  int status = Finished(Run(argc, argv));
+  // The simulated machine's folder must not outlive the command unnoticed.
+  std::string error;
+  if (!platform::RemoveMachineFolder(&error)) {
+    std::fprintf(stderr, "kvrend: %s\n", error.c_str());
+    status = 1;
+  }
   platform::StopEndingCleanlyOnSignals();
   return status;
 }

@@ -1,78 +1,55 @@
+// What every host system shares of the command's outputs: the set of them, opened and moved into
+// place together (each file's own opening is the host system's, in system/).
 #include "host/cli/output_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
-#include <vector>
-
-#include "platform/interrupts.h"
-
 namespace host {
-
-namespace {
-
-void Discard(const std::vector<std::string>& partials) {
-  for (const auto& partial : partials) {
-    std::remove(partial.c_str());
-    platform::KeepIfInterrupted(partial);
-  }
-}
-
-}  // namespace
 
 std::string PartialPath(const std::string& path) {
   return path + ".partial";
 }
 
-bool WriteOutputs(std::span<const Output> outputs, std::string* error) {
-  std::vector<std::string> partials;
-  for (const Output& o : outputs) {
-    if (o.path == "-") {
-      const bool ok = std::fwrite(o.bytes.data(), 1, o.bytes.size(), stdout) == o.bytes.size() &&
-                      std::fflush(stdout) == 0;
-      if (!ok) {
-        *error = std::string("cannot write standard output: ") + std::strerror(errno);
-        Discard(partials);
-        return false;
-      }
-      continue;
+int Outputs::Open(const std::vector<std::string>& paths, std::string* error) {
+  std::vector<std::string> identities;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    identities.push_back(OutputIdentity(paths[i]));
+    for (size_t j = 0; j < i; ++j) {
+      if (identities[j].empty() || identities[j] != identities[i]) continue;
+      const auto shown = [](const std::string& p) {
+        return p == "-" ? std::string("- (standard output)") : p;
+      };
+      *error = "two outputs name the same file: " + shown(paths[j]) +
+               (paths[j] == paths[i] ? " twice" : " and " + shown(paths[i]));
+      return 2;
     }
-    const std::string partial = PartialPath(o.path);
-    platform::RemoveIfInterrupted(partial);
-    partials.push_back(partial);
-    FILE* f = std::fopen(partial.c_str(), "wb");
-    if (!f) {
-      *error = "cannot create " + partial + ": " + std::strerror(errno);
-      Discard(partials);
-      return false;
+  }
+  for (const std::string& path : paths) {
+    files_.push_back(std::make_unique<OutputFile>());
+    if (!files_.back()->Open(path, error)) {
+      Discard();
+      return 1;
     }
-    errno = 0;
-    bool ok = std::fwrite(o.bytes.data(), 1, o.bytes.size(), f) == o.bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    const int reason = errno;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-      *error = "cannot write " + partial + ": " + std::strerror(reason ? reason : errno);
-      Discard(partials);
+  }
+  return 0;
+}
+
+bool Outputs::Commit(std::string* error) {
+  for (auto& file : files_) {
+    if (!file->Close(error)) {
+      Discard();
       return false;
     }
   }
-  size_t moved = 0;
-  for (const Output& o : outputs) {
-    if (o.path == "-") continue;
-    std::error_code ec;
-    std::filesystem::rename(partials[moved], o.path, ec);
-    if (ec) {
-      *error = "cannot move " + partials[moved] + " to " + o.path + ": " + ec.message();
-      Discard(std::vector<std::string>(partials.begin() + moved, partials.end()));
+  for (auto& file : files_) {
+    if (!file->Move(error)) {
+      Discard();
       return false;
     }
-    platform::KeepIfInterrupted(partials[moved]);
-    ++moved;
   }
   return true;
+}
+
+void Outputs::Discard() {
+  for (auto& file : files_) file->Discard();
 }
 
 }  // namespace host

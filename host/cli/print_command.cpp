@@ -1,9 +1,8 @@
 // kvrend print: runs one job through the plug-in in the reference core and writes the stream the
 // spooler received, or (--annotate) the stream as the fragments that made it.
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,7 @@ const char* SourceName(FragmentSource source) {
 // with control bytes made visible.
 class Annotator final : public FragmentListener {
  public:
-  explicit Annotator(FILE* out) : out_(out) {}
+  explicit Annotator(std::function<void(std::string_view)> put) : put_(std::move(put)) {}
   void OnFragment(const Fragment& f) override {
     std::string origin = SourceName(f.source);
     if (f.source == FragmentSource::Core) {
@@ -55,12 +54,11 @@ class Annotator final : public FragmentListener {
     } else {
       origin += " in " + std::string(f.where);
     }
-    std::fprintf(out_, "@%llu +%zu %s\n", static_cast<unsigned long long>(f.offset), f.size,
-                 origin.c_str());
+    put_("@" + std::to_string(f.offset) + " +" + std::to_string(f.size) + " " + origin + "\n");
     Show(f.bytes, f.size);
   }
   void OnNote(std::string_view heading, const BYTE* bytes, size_t size) override {
-    std::fprintf(out_, "-- %.*s\n", static_cast<int>(heading.size()), heading.data());
+    put_("-- " + std::string(heading) + "\n");
     Show(bytes, size);
   }
 
@@ -85,11 +83,15 @@ class Annotator final : public FragmentListener {
     if (!line.empty()) Flush(&line);
   }
   void Flush(std::string* line) {
-    std::fprintf(out_, "  | %s\n", line->c_str());
+    put_("  | " + *line + "\n");
     line->clear();
   }
-  FILE* out_;
+  std::function<void(std::string_view)> put_;
 };
+
+std::string Plural(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 }  // namespace
 
@@ -102,17 +104,18 @@ int RunPrint(const Args& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (MachineOption(args, &i, &machineFile)) continue;
     const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "--job" && hasValue) {
-      jobFile = args[++i];
-    } else if ((a == "-o" || a == "--output") && hasValue) {
-      outFile = args[++i];
-    } else if (a == "--plugin" && hasValue) {
-      pluginPath = args[++i];
-    } else if (a == "--machine-out" && hasValue) {
-      machineOut = args[++i];
-    } else if (a == "--document" && hasValue) {
-      documentFile = args[++i];
+    std::string* value = a == "--job"                   ? &jobFile
+                         : a == "-o" || a == "--output" ? &outFile
+                         : a == "--plugin"              ? &pluginPath
+                         : a == "--machine-out"         ? &machineOut
+                         : a == "--document"            ? &documentFile
+                                                        : nullptr;
+    if (value) {
+      if (i + 1 == args.size()) {
+        Error(a + " needs a value (see kvrend print --help)");
+        return 2;
+      }
+      *value = args[++i];
     } else if (a == "--annotate") {
       annotate = true;
     } else if (a == "--debug-output") {
@@ -124,12 +127,32 @@ int RunPrint(const Args& args) {
       return 2;
     }
   }
+  if (outFile.empty()) outFile = "-";  // standard output, as for every other command
 
-  if (outFile == "-") outFile.clear();  // standard output, as for every other command
+  // Opened before the job runs, so a place that cannot be written costs no work; the machine
+  // is written only when the job succeeded.
+  Outputs outputs;
+  std::string error;
+  {
+    std::vector<std::string> paths = {outFile};
+    if (!machineOut.empty()) paths.push_back(machineOut);
+    if (const int status = outputs.Open(paths, &error)) {
+      Error(error);
+      return status;
+    }
+  }
+  OutputFile& out = outputs[0];
+  // A write that fails ends the job at once: nothing after it would arrive.
+  const auto put = [&out](std::string_view bytes) {
+    std::string why;
+    if (out.Write(bytes, &why)) return;
+    Error(why);
+    platform::EndNow(1);
+  };
+
   if (debugOutput) PrintDebugOutputAtExit();
   MachineSetup machine;
   JobDescription job;
-  std::string error;
   if (!LoadMachineDescriptionFile(machineFile, &machine, &error)) {
     Error(error);
     return 1;
@@ -154,21 +177,7 @@ int RunPrint(const Args& args) {
     for (const auto& note : notes) warn(note);
   }
 
-  // The stream goes to a neighbour file first, which replaces OUT only when the job succeeded.
-  FILE* out = stdout;
-  std::string partial;
-  if (!outFile.empty()) {
-    partial = PartialPath(outFile);
-    platform::RemoveIfInterrupted(partial);
-    out = std::fopen(partial.c_str(), "wb");
-    if (!out) {
-      Error("cannot write " + partial + ": " + std::strerror(errno));
-      platform::KeepIfInterrupted(partial);
-      return 1;
-    }
-  }
-
-  Annotator annotator(out);
+  Annotator annotator(put);
   JobRunSettings settings;
   settings.pluginPath = pluginPath;
   settings.warning = [](const std::string& w) {
@@ -177,63 +186,55 @@ int RunPrint(const Args& args) {
   if (annotate) {
     settings.listener = &annotator;
   } else {
-    settings.printerOutput = [out](const BYTE* bytes, size_t size) {
-      std::fwrite(bytes, 1, size, out);
+    settings.printerOutput = [&put](const BYTE* bytes, size_t size) {
+      put({reinterpret_cast<const char*>(bytes), size});
     };
   }
+  DWORD printed = 0;
   if (!documentFile.empty()) {
     settings.document = document.pages();
     settings.progress = [](DWORD page, DWORD) {
       if (page % kProgressPages == 0) std::fprintf(stderr, "kvrend print: page %u\n", page);
     };
-  } else if (job.PagesToPrint() >= kProgressPages) {
-    settings.progress = [](DWORD page, DWORD pages) {
-      if (page % kProgressPages == 0 || page == pages)
-        std::fprintf(stderr, "kvrend print: page %u of %u\n", page, pages);
+  } else if (std::uint64_t{job.PagesToPrint()} * job.documents >= kProgressPages) {
+    // Counted over every document of the job.
+    const std::uint64_t total = std::uint64_t{job.PagesToPrint()} * job.documents;
+    settings.progress = [&printed, total](DWORD, DWORD) {
+      ++printed;
+      if (printed % kProgressPages == 0 || printed == total)
+        std::fprintf(stderr, "kvrend print: page %u of %llu\n", printed,
+                     static_cast<unsigned long long>(total));
     };
   }
 
   JobRunResult result;
-  const bool ok = RunJob(machine, job, settings, &result, &error);
-  const std::string summary = std::to_string(result.pages) + " pages, " +
-                              std::to_string(result.streamBytes) + " bytes, " +
-                              std::to_string(result.pluginFragments) + " plug-in fragments, " +
-                              std::to_string(result.coreParts) + " core parts";
-  if (annotate && ok) {
-    std::fprintf(
-        out, "# %s; %llu bytes spooled %s; stored private section: %s\n", summary.c_str(),
-        static_cast<unsigned long long>(result.spooledBytes),
-        result.throughPluginWritePrinter ? "through the plug-in's WritePrinter" : "by the core",
-        result.storedSectionFrom.c_str());
-  }
-  if (!machineOut.empty() && !WriteMachineDescription(machine, machineOut, &error)) {
+  if (!RunJob(machine, job, settings, &result, &error)) {
     Error(error);
-    if (!partial.empty()) std::remove(partial.c_str());
-    if (out != stdout) std::fclose(out);
     return 1;
   }
-  const bool written = std::fflush(out) == 0 && !std::ferror(out);
-  if (out != stdout) std::fclose(out);
-  if (!ok || !written) {
-    if (!partial.empty()) {
-      std::remove(partial.c_str());
-      platform::KeepIfInterrupted(partial);
-    }
-    Error(ok ? "cannot write " + (partial.empty() ? std::string("standard output") : partial)
-             : error);
+  const std::string summary =
+      Plural(result.pages, "page", "pages") + ", " + Plural(result.streamBytes, "byte", "bytes") +
+      ", " + Plural(result.pluginFragments, "plug-in fragment", "plug-in fragments") + ", " +
+      Plural(result.coreParts, "core part", "core parts");
+  if (annotate) {
+    put("# " + summary + "; " + Plural(result.spooledBytes, "byte", "bytes") + " spooled " +
+        (result.throughPluginWritePrinter ? "through the plug-in's WritePrinter" : "by the core") +
+        "; stored private section: " + result.storedSectionFrom + "\n");
+  }
+  if (!machineOut.empty() && !outputs[1].Write(MachineDescriptionText(machine), &error)) {
+    Error(error);
     return 1;
   }
-  if (!partial.empty()) {
-    std::error_code ec;
-    std::filesystem::rename(partial, outFile, ec);
-    if (ec) std::remove(partial.c_str());
-    platform::KeepIfInterrupted(partial);
-    if (ec) {
-      Error("cannot move " + partial + " to " + outFile + ": " + ec.message());
-      return 1;
-    }
-    std::printf("%s: %s\n", outFile.c_str(), summary.c_str());
+  if (!outputs.Commit(&error)) {
+    Error(error);
+    return 1;
   }
+  // The one-line summary, unless standard output carries an output.
+  const std::string standardOutput = OutputIdentity("-");
+  bool toStandardOutput = false;
+  for (const std::string& path : {outFile, machineOut})
+    if (!path.empty() && OutputIdentity(path) == standardOutput) toStandardOutput = true;
+  if (!toStandardOutput) std::printf("%s: %s\n", outFile.c_str(), summary.c_str());
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "host/describe/machine_description.h"
 #include "host/document/document_job.h"
 #include "host/system/host_system.h"
+#include "platform/interrupts.h"
 
 namespace host {
 
@@ -33,22 +34,38 @@ void Error(const std::string& message) {
   std::fprintf(stderr, "kvrend render: %s\n", message.c_str());
 }
 
-// A file in the temporary folder, removed when it goes.
+// A file in the temporary folder, removed when it goes or the command is interrupted.
 class TempFile {
  public:
   explicit TempFile(const char* suffix) {
-    if (!MakeTemporaryFile("render", suffix, &path_)) path_.clear();
+    errno = 0;
+    if (!MakeTemporaryFile("render", suffix, &path_)) {
+      reason_ = errno ? std::strerror(errno) : "no temporary file could be made";
+      path_.clear();
+      return;
+    }
+    platform::RemoveIfInterrupted(path_);
   }
   ~TempFile() {
-    if (!path_.empty()) std::remove(path_.c_str());
+    if (path_.empty()) return;
+    std::remove(path_.c_str());
+    platform::KeepIfInterrupted(path_);
   }
+  // Why it could not be made.
+  const std::string& reason() const { return reason_; }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
+  std::string reason_;
 };
+
+// The job's own resolution when the spool file does not say (the driver's default).
+constexpr int kDefaultDeviceDpi = 600;
+// Ghostscript's PNG devices scale down by at most this factor.
+constexpr int kMostDownScale = 8;
 
 bool PositiveNumber(const std::string& text, int* value) {
   char* end = nullptr;
@@ -59,16 +76,52 @@ bool PositiveNumber(const std::string& text, int* value) {
   return true;
 }
 
+// The number at the start of `text`, 1 to 9600.
+void PositiveNumberPrefix(const std::string& text, int* value) {
+  int v = 0;
+  size_t i = 0;
+  for (; i < text.size() && i < 5 && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+    v = v * 10 + (text[i] - '0');
+  if (i > 0 && v >= 1 && v <= 9600) *value = v;
+}
+
 struct RenderOptions {
   std::string machineFile, jobFile, documentFile, spoolFile, output;
   std::string pluginPath = DefaultPluginPath();
   int dpi = 72, first = 0, last = 0;
+  int deviceDpi = 0;  // the job's resolution, 0 until known
   bool pjl = false;
   bool fitToPaper = false;
 };
 
-// Runs the job into `spool`; false after saying why.
-bool RunJobTo(const RenderOptions& o, const std::string& spool) {
+// The resolution a spool file's job was made for: PJL's RESOLUTION, else the PostScript's
+// /HWResolution, else 0.
+int SpoolResolution(const std::string& pjl, const std::string& path) {
+  std::string upper;
+  for (const char c : pjl) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  int dpi = 0;
+  for (size_t at = upper.find("RESOLUTION"); at != std::string::npos && !dpi;
+       at = upper.find("RESOLUTION", at + 1)) {
+    size_t i = at + 10;
+    while (i < upper.size() && (upper[i] == ' ' || upper[i] == '=')) ++i;
+    PositiveNumberPrefix(upper.substr(i), &dpi);
+  }
+  if (dpi) return dpi;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  std::string head(size_t{1} << 20, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), f));
+  std::fclose(f);
+  const size_t at = head.find("/HWResolution");
+  if (at == std::string::npos) return 0;
+  size_t i = at + 13;
+  while (i < head.size() && (head[i] == ' ' || head[i] == '[')) ++i;
+  PositiveNumberPrefix(head.substr(i, 16), &dpi);
+  return dpi;
+}
+
+// Runs the job into `spool`, noting its resolution in *deviceDpi; false after saying why.
+bool RunJobTo(const RenderOptions& o, const std::string& spool, int* deviceDpi) {
   MachineSetup machine;
   JobDescription job;
   std::string error;
@@ -84,6 +137,7 @@ bool RunJobTo(const RenderOptions& o, const std::string& spool) {
   };
   JobRunSettings settings;
   settings.pluginPath = o.pluginPath;
+  settings.warning = warn;
   if (!o.documentFile.empty()) {
     if (!document.Open(o.documentFile, warn, &error)) {
       Error(error);
@@ -102,11 +156,18 @@ bool RunJobTo(const RenderOptions& o, const std::string& spool) {
   settings.printerOutput = [out](const BYTE* bytes, size_t size) {
     std::fwrite(bytes, 1, size, out);
   };
+  *deviceDpi = std::max<int>(job.devmode.dmPrintQuality, job.devmode.dmYResolution);
+  bool written = true;
+  int reason = 0;
+  settings.printerOutput = [out, &written, &reason](const BYTE* bytes, size_t size) {
+    if (written && std::fwrite(bytes, 1, size, out) != size) written = false, reason = errno;
+  };
   JobRunResult result;
   const bool ok = RunJob(machine, job, settings, &result, &error);
-  const bool written = std::fclose(out) == 0;
+  if (written && std::fflush(out) != 0) written = false, reason = errno;
+  if (std::fclose(out) != 0 && written) written = false, reason = errno;
   if (!ok || !written) {
-    Error(ok ? "cannot write " + spool : error);
+    Error(ok ? "cannot write " + spool + ": " + std::strerror(reason) : error);
     return false;
   }
   return true;
@@ -154,8 +215,20 @@ int Render(const RenderOptions& o, const std::string& spool) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (!layout.hasPostScript) {
-    Error(spool + ": no PostScript (\"%!PS\") after the PJL header");
+    Error(spool +
+          ": no PostScript after the PJL header (no \"@PJL ENTER LANGUAGE=POSTSCRIPT\" "
+          "nor \"%!PS\")");
     return 1;
+  }
+  // Rendered at the job's own resolution (or the nearest whole multiple of the asked one) and
+  // scaled down, so device patterns, hairlines and light watermarks show as they print.
+  int deviceDpi = o.deviceDpi ? o.deviceDpi : SpoolResolution(layout.pjl, spool);
+  if (!deviceDpi) deviceDpi = kDefaultDeviceDpi;
+  const int factor = std::clamp((deviceDpi + o.dpi - 1) / o.dpi, 1, kMostDownScale);
+  if (o.dpi * factor > 9600) {
+    Error("-r " + std::to_string(o.dpi) + " on a job of " + std::to_string(deviceDpi) +
+          " dpi is too large to render");
+    return 2;
   }
   const std::string pattern = OutputPattern(o.output, &error);
   if (pattern.empty()) {
@@ -164,7 +237,7 @@ int Render(const RenderOptions& o, const std::string& spool) {
   }
   TempFile ps(".ps");
   if (ps.path().empty() || !CopyPostScript(spool, layout, ps.path(), &error)) {
-    Error(ps.path().empty() ? "cannot make a temporary file" : error);
+    Error(ps.path().empty() ? "cannot make a temporary file: " + ps.reason() : error);
     return 1;
   }
   std::vector<std::string> argv = {"gs",
@@ -173,7 +246,8 @@ int Render(const RenderOptions& o, const std::string& spool) {
                                    "-dBATCH",
                                    "-dNOPAUSE",
                                    "-sDEVICE=png16m",
-                                   "-r" + std::to_string(o.dpi),
+                                   "-r" + std::to_string(o.dpi * factor),
+                                   "-dDownScaleFactor=" + std::to_string(factor),
                                    "-sOutputFile=" + pattern};
   if (o.first) argv.push_back("-dFirstPage=" + std::to_string(o.first));
   if (o.last) argv.push_back("-dLastPage=" + std::to_string(o.last));
@@ -216,8 +290,15 @@ int Render(const RenderOptions& o, const std::string& spool) {
   const unsigned last = o.last ? std::min<unsigned>(pages, static_cast<unsigned>(o.last)) : pages;
   const unsigned first = o.first ? static_cast<unsigned>(o.first) : 1;
   const unsigned written = last >= first ? last - first + 1 : 0;
-  std::printf("%s: %u page%s rendered at %d dpi\n", pattern.c_str(), written,
-              written == 1 ? "" : "s", o.dpi);
+  if (written == 0) {
+    Error(pages == 0 ? spool + ": the PostScript printed no page"
+                     : "no page in --first " + std::to_string(first) + " .. --last " +
+                           std::to_string(last) + " (the job has " + std::to_string(pages) +
+                           (pages == 1 ? " page)" : " pages)"));
+    return 1;
+  }
+  std::printf("%s: %u page%s rendered at %d dpi (from %d dpi)\n", pattern.c_str(), written,
+              written == 1 ? "" : "s", o.dpi, o.dpi * factor);
   return 0;
 }
 
@@ -229,6 +310,14 @@ int RunRender(const Args& args) {
     if (MachineOption(args, &i, &o.machineFile)) continue;
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
+    static const char* const kTakeValues[] = {"--job",    "--document", "--spool", "-o",
+                                              "--output", "--plugin",   "-r",      "--resolution",
+                                              "--first",  "--last"};
+    if (!hasValue &&
+        std::find(std::begin(kTakeValues), std::end(kTakeValues), a) != std::end(kTakeValues)) {
+      Error(a + " needs a value (see kvrend render --help)");
+      return 2;
+    }
     if (a == "--job" && hasValue) {
       o.jobFile = args[++i];
     } else if (a == "--document" && hasValue) {
@@ -273,10 +362,10 @@ int RunRender(const Args& args) {
   if (!o.spoolFile.empty()) return Render(o, o.spoolFile);
   TempFile spool(".prn");
   if (spool.path().empty()) {
-    Error("cannot make a temporary file");
+    Error("cannot make a temporary file: " + spool.reason());
     return 1;
   }
-  if (!RunJobTo(o, spool.path())) return 1;
+  if (!RunJobTo(o, spool.path(), &o.deviceDpi)) return 1;
   return Render(o, spool.path());
 }
 

@@ -1,8 +1,10 @@
 #include "host/cli/spool_parts.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace host {
@@ -30,7 +32,15 @@ void Visible(std::string_view bytes, std::string* out) {
   }
 }
 
-// One "@PJL ..." line: its words, "=" and quoted values, labelled.
+std::string_view Unquoted(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+    return text.substr(1, text.size() - 2);
+  return text;
+}
+
+// One "@PJL ..." line, every command labelled: "COMMAND: value" for a command that takes one
+// value (COMMENT, ECHO, USAGE = ..., MEDIAWIDTHSENSOR=OFF), else the command's words and each
+// "NAME = value" as "NAME: value", quotation marks taken off.
 std::string PjlLine(std::string_view line) {
   std::string_view rest = line.substr(4);
   auto skip = [&] {
@@ -38,17 +48,23 @@ std::string PjlLine(std::string_view line) {
   };
   skip();
   size_t n = 0;
-  while (n < rest.size() && rest[n] != ' ' && rest[n] != '\t') ++n;
+  while (n < rest.size() && rest[n] != ' ' && rest[n] != '\t' && rest[n] != '=' && rest[n] != ':')
+    ++n;
   std::string out;
   const std::string_view command = rest.substr(0, n);
   rest.remove_prefix(n);
   skip();
   if (command.empty()) return "PJL";
   Visible(command, &out);
-  if (command == "COMMENT" || command == "ECHO") {
+  const bool takesText = command == "COMMENT" || command == "ECHO";
+  const bool takesValue = !rest.empty() && (rest.front() == '=' || rest.front() == ':');
+  if (takesText || takesValue) {
+    if (takesValue) rest.remove_prefix(1);
+    skip();
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
     if (!rest.empty()) {
       out += ": ";
-      Visible(rest, &out);
+      Visible(Unquoted(rest), &out);
     }
     return out;
   }
@@ -93,9 +109,34 @@ std::string PjlLine(std::string_view line) {
   return out;
 }
 
+// Where the PostScript starts: after the line "@PJL ENTER LANGUAGE=POSTSCRIPT" (in any case and
+// spacing), whatever its first line looks like; npos without that line.
+size_t AfterEnterPostScript(std::string_view head) {
+  size_t at = 0;
+  while (at < head.size()) {
+    size_t eol = head.find('\n', at);
+    const size_t next = eol == std::string_view::npos ? head.size() : eol + 1;
+    std::string_view line = head.substr(at, next - at);
+    if (line.starts_with(kUniversalExit)) line.remove_prefix(kUniversalExit.size());
+    if (!line.starts_with("@PJL")) return std::string_view::npos;  // the PJL header ended
+    std::string words;
+    for (const char c : line)
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+        words += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (words == "@PJLENTERLANGUAGE=POSTSCRIPT") return next;
+    at = next;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 bool ReadSpoolLayout(const std::string& path, SpoolLayout* layout, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    *error = path + ": is a folder, not a spool file";
+    return false;
+  }
   File file{std::fopen(path.c_str(), "rb")};
   if (!file.f) {
     *error = path + ": cannot be opened: " + std::strerror(errno);
@@ -113,12 +154,17 @@ bool ReadSpoolLayout(const std::string& path, SpoolLayout* layout, std::string* 
     return false;
   }
   *layout = SpoolLayout{};
-  size_t ps = 0;
-  for (ps = head.find("%!PS"); ps != std::string::npos; ps = head.find("%!PS", ps + 1))
-    if (ps == 0 || head[ps - 1] == '\n' || head[ps - 1] == '\r' ||
-        // The job header's universal exit has no line end of its own.
-        std::string_view(head).substr(0, ps).ends_with(kUniversalExit))
-      break;
+  size_t ps = AfterEnterPostScript(head);
+  if (ps == std::string::npos && head.starts_with(kUniversalExit) &&
+      !std::string_view(head).substr(kUniversalExit.size()).starts_with("@PJL"))
+    ps = kUniversalExit.size();  // a universal exit and no PJL: the PostScript follows it
+  if (ps == std::string::npos) {
+    for (ps = head.find("%!PS"); ps != std::string::npos; ps = head.find("%!PS", ps + 1))
+      if (ps == 0 || head[ps - 1] == '\n' || head[ps - 1] == '\r' ||
+          // The job header's universal exit has no line end of its own.
+          std::string_view(head).substr(0, ps).ends_with(kUniversalExit))
+        break;
+  }
   if (ps == std::string::npos) {
     layout->pjl = head;
     return true;
@@ -127,6 +173,7 @@ bool ReadSpoolLayout(const std::string& path, SpoolLayout* layout, std::string* 
   layout->hasPostScript = true;
   layout->postscriptStart = ps;
   layout->postscriptEnd = static_cast<std::uint64_t>(size);
+  if (ps >= static_cast<std::uint64_t>(size)) layout->hasPostScript = false;
   // A closing universal exit sequence (and what follows it) is the PJL job's end.
   const long tail = std::min<long>(size - static_cast<long>(ps), 4096);
   std::string end(static_cast<size_t>(tail), '\0');

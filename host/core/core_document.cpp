@@ -108,6 +108,8 @@ KVCore begin
 /kvfs {/KVPageFont kvpf findfont [kvpx 0 0 kvpx neg 0 0] mFS KVPageFont setfont} bd
 /kvsf {/kvpf exch d /kvpx exch d kvfs} bd
 /kvtx {kvfs moveto S} bd
+/kvfsi {/KVPageFont kvpf findfont [kvpx 0 kvpx 0.21 mul kvpx neg 0 0] mFS KVPageFont setfont} bd
+/kvtxi {kvfsi moveto S} bd
 /kvrf {rectfill} bd
 /kvrgb {setrgbcolor} bd
 end

@@ -93,7 +93,7 @@ bool DrawPngSource(CoreJob* job, SURFOBJ* src, const RECTL& dst, const RECTL* sr
   return DrawImage(job, &picture.surface, dst, sameSize ? srcRect : nullptr);
 }
 
-BOOL CoreTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL* opaque,
+BOOL CoreTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ*, RECTL*, RECTL* opaque,
                  BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* org, MIX) {
   CoreJob* job = JobOf(so);
   if (!job || !str || (!str->pwszOrg && str->cGlyphs)) return FALSE;
@@ -101,9 +101,12 @@ BOOL CoreTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL* op
     return FALSE;
   const std::u16string_view text(str->pwszOrg ? str->pwszOrg : u"", str->cGlyphs);
   const POINTL at = org ? *org : POINTL{str->rclBkGround.left, str->rclBkGround.bottom};
+  // A simulated italic is the font slanted by its matrix, as the platform's core writes it.
+  const bool italic = font && (font->flFontType & FO_SIM_ITALIC);
   const std::string line = (fore ? "gsave " + BrushColour(fore) + " " : std::string()) +
                            PostScriptString(Latin1FromUtf16(text)) + " " + Int(at.x) + " " +
-                           Int(at.y) + " kvtx" + (fore ? " grestore" : "") + "\r\n";
+                           Int(at.y) + (italic ? " kvtxi" : " kvtx") + (fore ? " grestore" : "") +
+                           "\r\n";
   return job->WriteCore(line, "text") ? TRUE : FALSE;
 }
 

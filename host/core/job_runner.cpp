@@ -239,17 +239,28 @@ class JobRun final : public CoreJob {
   bool DocumentHead();
   bool MakeStoredSection();
   // One page given to the plug-in: a job's page, a blank one, or a booklet sheet side.
-  bool DrawSide(const SheetSide& side);
+  bool DrawSide(const SheetSide& side, bool lastSide);
   // The job's own pages as the print processor plays them.
   bool PrintPages(DWORD pages);
+  ProcessorSettings AskJobSettings();
+  bool PlayPasses(const ProcessorSettings& processor, const PrintPlan& plan, DWORD pages,
+                  const std::function<bool(const SheetSide&, bool last)>& draw);
+  // A document's pages held for the passes: each page's place and its bytes as written.
+  struct HeldPage {
+    PagePlacement place;
+    std::vector<std::pair<std::string, std::string>> parts;  // part name, bytes
+  };
+  bool DrawDocumentSide(const SheetSide& side, bool last, const std::vector<HeldPage>& held);
   ULONG SendManualDuplexState(const ProcessorSettings& processor, bool secondPass, bool dialog);
   void Warn(const std::string& what);
+  // What the application side met on a page and went past.
+  void PageWarning(const std::string& what);
   bool RunDocument();
   bool DrawDocumentPages();
   // The sheet of the document page that begins, and the watermark request's size for it.
   void PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts* facts);
-  // The application's side of the job's watermark on a document page: its request before the
-  // page starts, then its text after escape 3884.
+  // A document page's request (escape 3883) before it starts, on an EMF job; on a watermarked
+  // job its watermark text after escape 3884.
   void RequestDocumentWatermark(const WatermarkPageFacts& facts);
   bool DrawDocumentWatermark();
   // Writes a document's bytes as the core's own part.
@@ -458,7 +469,7 @@ void JobRun::PreparePages() {
   }
 }
 
-bool JobRun::DrawSide(const SheetSide& side) {
+bool JobRun::DrawSide(const SheetSide& side, bool lastSide) {
   const DWORD count = job_.PagesToPrint();
   const uint32_t first =
       side.pages.empty() ? count + 1 : *std::min_element(side.pages.begin(), side.pages.end());
@@ -466,24 +477,23 @@ bool JobRun::DrawSide(const SheetSide& side) {
   static const JobPage kBlank;
   const JobPage& described = first <= count ? job_.Page(first - 1) : kBlank;
   const std::string named = std::to_string(first);
-  if (watermarkText_) {
-    WatermarkPageFacts facts{first,
-                             count,
-                             surface_.sizlBitmap.cx,
-                             surface_.sizlBitmap.cy,
-                             static_cast<uint16_t>(devmode_.dmOrientation),
-                             {}};
-    if (side.booklet && side.pages.size() == 2) {
-      // The booklet cells: which page each holds, and which of them hold one.
-      facts.overrides["position1Page"] = side.pages[0];
-      facts.overrides["position2Page"] = side.pages[1];
-      facts.overrides["cellFlags"] = (side.pages[0] <= count ? 2 : 0) | (side.pages[1] <= count);
-    }
+  // The print processor's request goes before every page of an EMF job, watermarked or not:
+  // page borders and the last-page flag come from it too.
+  if (job_.emf) {
+    WatermarkPageFacts facts =
+        SideRequestFacts(side, count, surface_.sizlBitmap.cx, surface_.sizlBitmap.cy,
+                         static_cast<uint16_t>(devmode_.dmOrientation), lastSide);
     for (const auto& [name, value] : described.watermarkRequest) facts.overrides[name] = value;
     auto request = BuildWatermarkRequest(facts);
     where_ = "DrvEscape";
-    CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
-             static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+    const ULONG answer =
+        CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
+                 static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+    if (settings_.listener)
+      settings_.listener->OnNote("escape 3883, the print processor's page request (" +
+                                     DescribeRequest(facts) + ") answered " +
+                                     std::to_string(answer),
+                                 nullptr, 0);
   }
   where_ = "DrvStartPage";
   if (!CallHook(startPage_, &surface_)) return Fail("DrvStartPage failed on page " + named);
@@ -501,6 +511,9 @@ bool JobRun::DrawSide(const SheetSide& side) {
   const JobPage* drawn = &described;
   BRUSHOBJ colour{0, nullptr, 0};
   BRUSHOBJ white{0xFFFFFF, nullptr, 0};
+  // The watermark's text is drawn in its font style: an italic one is a slanted font.
+  FONTOBJ watermarkFont{};
+  watermarkFont.flFontType = facts_.italicWatermark ? FO_SIM_ITALIC : 0;
   auto text = [&](const std::u16string& s, bool decorated = true) {
     STROBJ str{};
     str.cGlyphs = static_cast<ULONG>(s.size());
@@ -512,8 +525,9 @@ bool JobRun::DrawSide(const SheetSide& side) {
     colour.iSolidColor = drawn->textColor.value_or(0);
     where_ = "DrvTextOut";
     const bool ok = CallHook(
-        textOut_, &surface_, &str, static_cast<FONTOBJ*>(nullptr), static_cast<CLIPOBJ*>(nullptr),
-        static_cast<RECTL*>(nullptr), opaque ? &str.rclBkGround : static_cast<RECTL*>(nullptr),
+        textOut_, &surface_, &str, decorated ? static_cast<FONTOBJ*>(nullptr) : &watermarkFont,
+        static_cast<CLIPOBJ*>(nullptr), static_cast<RECTL*>(nullptr),
+        opaque ? &str.rclBkGround : static_cast<RECTL*>(nullptr),
         decorated && drawn->textColor ? &colour : static_cast<BRUSHOBJ*>(nullptr),
         opaque ? &white : static_cast<BRUSHOBJ*>(nullptr), &org, MIX{0x0D0D});
     y += lineStep;
@@ -557,7 +571,11 @@ bool JobRun::DrawSide(const SheetSide& side) {
     for (const JobImage& image : job_.Page(index).images) {
       std::string why;
       Owner plugin(&clock_, true);
-      if (!PlaceImage(image, images, &why)) return Fail(why + " (picture on page " + n + ")");
+      // A picture the engine cannot take fails its StretchBlt, and the application goes on.
+      if (!PlaceImage(image, images, &why)) {
+        if (failed_) return false;
+        PageWarning("page " + n + ": " + why + "; the picture is left out");
+      }
     }
     // The frame: four thin bars just inside the printable area.
     const LONG t = std::max<LONG>(1, layout_.page.resolutionX / 150);
@@ -590,6 +608,11 @@ bool JobRun::DrawSide(const SheetSide& side) {
   }
   where_ = "outside a call";
   return EndPage();
+}
+
+void JobRun::PageWarning(const std::string& what) {
+  if (settings_.listener) settings_.listener->OnNote("warning: " + what, nullptr, 0);
+  if (settings_.warning) settings_.warning(what);
 }
 
 void JobRun::Warn(const std::string& what) {
@@ -635,31 +658,34 @@ ULONG JobRun::SendManualDuplexState(const ProcessorSettings& processor, bool sec
   return answer;
 }
 
-// The print processor plays an EMF job: it asks for the job's settings and orders the pages
-// into sheet sides and passes. A RAW job goes to the printer as the application drew it.
-bool JobRun::PrintPages(DWORD pages) {
+// The print processor's view of an EMF job: its settings from escape 3880 (a RAW job has
+// none, and prints as drawn).
+ProcessorSettings JobRun::AskJobSettings() {
   ProcessorSettings processor;
-  if (job_.emf) {
-    std::vector<BYTE> record(kJobSettingsRecordBytes, 0);
-    where_ = "DrvEscape";
-    const ULONG answer =
-        CallHook(escape_, &surface_, kEscapeJobSettings, ULONG{0}, static_cast<PVOID>(nullptr),
-                 static_cast<ULONG>(record.size()), static_cast<PVOID>(record.data()));
-    where_ = "outside a call";
-    if (answer)
-      processor = ReadJobSettingsRecord(record.data(), record.size());
-    else
-      Warn("escape 3880 answered 0: the pages print in their order, one to a side");
-    if (settings_.listener)
-      settings_.listener->OnNote("escape 3880 answered " + std::to_string(answer) + ": booklet " +
-                                     std::to_string(processor.booklet) + ", manual duplex " +
-                                     std::to_string(processor.manualDuplex) +
-                                     ", even sides first " + std::to_string(processor.evenFirst) +
-                                     ", modal dialog " + std::to_string(processor.modalDialog) +
-                                     ", face up " + std::to_string(processor.faceUp),
-                                 nullptr, 0);
-  }
-  const PrintPlan plan = PlanPasses(processor, pages, pagesPerSide_);
+  if (!job_.emf) return processor;
+  std::vector<BYTE> record(kJobSettingsRecordBytes, 0);
+  where_ = "DrvEscape";
+  const ULONG answer =
+      CallHook(escape_, &surface_, kEscapeJobSettings, ULONG{0}, static_cast<PVOID>(nullptr),
+               static_cast<ULONG>(record.size()), static_cast<PVOID>(record.data()));
+  where_ = "outside a call";
+  if (answer)
+    processor = ReadJobSettingsRecord(record.data(), record.size());
+  else
+    Warn("escape 3880 answered 0: the pages print in their order, one to a side");
+  if (settings_.listener)
+    settings_.listener->OnNote("escape 3880 answered " + std::to_string(answer) + ": booklet " +
+                                   std::to_string(processor.booklet) + ", manual duplex " +
+                                   std::to_string(processor.manualDuplex) + ", even sides first " +
+                                   std::to_string(processor.evenFirst) + ", modal dialog " +
+                                   std::to_string(processor.modalDialog) + ", face up " +
+                                   std::to_string(processor.faceUp),
+                               nullptr, 0);
+  return processor;
+}
+
+bool JobRun::PlayPasses(const ProcessorSettings& processor, const PrintPlan& plan, DWORD pages,
+                        const std::function<bool(const SheetSide&, bool last)>& draw) {
   for (const std::string& note : plan.notes) Warn(note);
   if (settings_.listener && job_.emf)
     for (size_t i = 0; i < plan.passes.size(); ++i)
@@ -677,11 +703,28 @@ bool JobRun::PrintPages(DWORD pages) {
       if (failed_) return false;
     }
     for (const SheetSide& side : plan.passes[i].sides) {
-      if (!DrawSide(side)) return false;
-      if (settings_.progress) settings_.progress(++done, total);
+      if (!draw(side, ++done == total)) return false;
+      if (settings_.progress) settings_.progress(done, total);
     }
   }
   return !failed_;
+}
+
+// The print processor plays an EMF job: it asks for the job's settings and orders the pages
+// into sheet sides and passes. A RAW job goes to the printer as the application drew it.
+bool JobRun::PrintPages(DWORD pages) {
+  const ProcessorSettings processor = AskJobSettings();
+  if (!processor.booklet && !processor.manualDuplex) {
+    // The pages in their order, one to a side: played as they come, so a long job's memory
+    // does not grow with its pages.
+    for (DWORD p = 1; p <= pages; ++p) {
+      if (!DrawSide({p, false, {p}}, p == pages)) return false;
+      if (settings_.progress) settings_.progress(p, pages);
+    }
+    return !failed_;
+  }
+  return PlayPasses(processor, PlanPasses(processor, pages, pagesPerSide_), pages,
+                    [this](const SheetSide& side, bool last) { return DrawSide(side, last); });
 }
 
 // The document's pages, each as an application's page would start, with the document's bytes
@@ -701,11 +744,40 @@ bool JobRun::DrawDocumentPages() {
   paper.landscape = layout_.page.landscape;
   paper.severalPerSheet = nup != features.end() && nup->second != "1";
   paper.fitToPaper = job_.fitToPaper;
+  const ProcessorSettings processor = AskJobSettings();
+  // A booklet puts every page on the job's paper, into its half.
+  if (processor.booklet) paper.fitToPaper = true;
   document->SetPaper(paper, KnownForms());
+  if (processor.booklet || processor.manualDuplex) {
+    // The pages are played in another order than they come: the processor holds them, as it
+    // holds the spooled job.
+    std::vector<HeldPage> held;
+    while (!failed_ && document->NextPage()) {
+      HeldPage& page = held.emplace_back();
+      page.place = document->placement();
+      if (!document->WritePage([&page](std::string_view bytes, std::string_view part) {
+            page.parts.emplace_back(std::string(part), std::string(bytes));
+            return true;
+          }))
+        break;
+    }
+    if (document->failed())
+      return Fail("the document, after page " + std::to_string(held.size()) + ": " +
+                  document->error());
+    const auto pages = static_cast<DWORD>(held.size());
+    const bool ok = PlayPasses(
+        processor, PlanPasses(processor, pages, pagesPerSide_), pages,
+        [&](const SheetSide& side, bool last) { return DrawDocumentSide(side, last, held); });
+    pageMedia_.clear();
+    sheetSetup_.clear();
+    onOwnSheet_ = false;
+    return ok;
+  }
   while (!failed_ && document->NextPage()) {
     WatermarkPageFacts facts;
     PrepareDocumentSheet(document->placement(), &facts);
-    if (watermarkText_) RequestDocumentWatermark(facts);
+    // An EMF job's pages each get the request, watermark or not (frames, the last page).
+    if (job_.emf) RequestDocumentWatermark(facts);
     where_ = "DrvStartPage";
     if (!CallHook(startPage_, &surface_))
       return Fail("DrvStartPage failed on page " + std::to_string(page_ + 1));
@@ -724,12 +796,45 @@ bool JobRun::DrawDocumentPages() {
   return !failed_;
 }
 
+bool JobRun::DrawDocumentSide(const SheetSide& side, bool last, const std::vector<HeldPage>& held) {
+  const auto count = static_cast<uint32_t>(held.size());
+  const uint32_t first =
+      side.pages.empty() ? count + 1 : *std::min_element(side.pages.begin(), side.pages.end());
+  static const PagePlacement kJobSheet;  // a blank page fills a sheet of the job's paper
+  WatermarkPageFacts sheet;
+  PrepareDocumentSheet(first <= count ? held[first - 1].place : kJobSheet, &sheet);
+  // The side's request, on the sheet its first page asked for.
+  const WatermarkPageFacts facts =
+      SideRequestFacts(side, count, sheet.pageWidth, sheet.pageHeight, sheet.orientation, last);
+  if (job_.emf) RequestDocumentWatermark(facts);
+  where_ = "DrvStartPage";
+  if (!CallHook(startPage_, &surface_))
+    return Fail("DrvStartPage failed on page " + std::to_string(first));
+  if (watermarkText_ && !DrawDocumentWatermark())
+    return Fail("DrvTextOut failed on page " + std::to_string(first));
+  where_ = "outside a call";
+  for (size_t cell = 0; cell < side.pages.size(); ++cell) {
+    const uint32_t p = side.pages[cell];
+    if (p > count) continue;  // a blank cell
+    if (side.booklet)
+      WriteCore(BookletCellBegin(layout_.page,
+                                 cell == 0 ? BookletCell::Position1 : BookletCell::Position2),
+                "booklet cell");
+    for (const auto& [part, bytes] : held[p - 1].parts) WriteCore(bytes, part);
+    if (side.booklet) WriteCore(std::string(BookletCellEnd()), "booklet cell");
+  }
+  return EndPage();
+}
+
 void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts* facts) {
-  facts->pageNumber = page_ + 1;
-  facts->pageCount = job_.PagesToPrint();
-  facts->pageWidth = surface_.sizlBitmap.cx;
-  facts->pageHeight = surface_.sizlBitmap.cy;
-  facts->orientation = static_cast<uint16_t>(devmode_.dmOrientation);
+  // One page a side, in the document's order; its count is the document's %%Pages:.
+  const DWORD count = job_.PagesToPrint();
+  SheetSide side;
+  side.side = page_ + 1;
+  side.pages = {page_ + 1};
+  *facts = SideRequestFacts(side, count, surface_.sizlBitmap.cx, surface_.sizlBitmap.cy,
+                            static_cast<uint16_t>(devmode_.dmOrientation),
+                            count != 0 && page_ + 1 == count);
   pageMedia_.clear();
   sheetSetup_.clear();
   if (place.ownSheet) {
@@ -754,8 +859,13 @@ void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts
 void JobRun::RequestDocumentWatermark(const WatermarkPageFacts& facts) {
   auto request = BuildWatermarkRequest(facts);
   where_ = "DrvEscape";
-  CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
-           static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+  const ULONG answer =
+      CallHook(escape_, &surface_, kEscapeWatermarkRequest, static_cast<ULONG>(request.size()),
+               static_cast<PVOID>(request.data()), ULONG{0}, static_cast<PVOID>(nullptr));
+  if (settings_.listener)
+    settings_.listener->OnNote("escape 3883, the print processor's page request (" +
+                                   DescribeRequest(facts) + ") answered " + std::to_string(answer),
+                               nullptr, 0);
 }
 
 // The text is drawn where the core's own pages draw it, captured by the plug-in, not shown.
@@ -798,34 +908,39 @@ bool JobRun::MakeStoredSection() {
     return Fail("DevMode DEFAULT failed: HRESULT " + HexText(made) + ", last error " +
                 LastErrorText(GetLastError()));
   result_->storedSectionFrom = "DevMode DEFAULT";
-  if (job_.privateFields.is_null()) return true;
   // An application's document properties merge the record once before its settings are
   // chosen; that fills the record's copy of the public DEVMODE, from which the next merge
-  // takes the grey-level choice.
+  // takes the grey-level choice. A job that names no fields is validated all the same (its
+  // settings get the job's copies, which the usage record counts by).
   std::vector<BYTE> defaults(stored_);
   p.pOEMDMIn = defaults.data();
   if (const HRESULT first = core_.plugin()->DevMode(OEMDM_VALIDATE, &p); FAILED(first))
     return Fail("DevMode VALIDATE failed: HRESULT " + HexText(first) + ", last error " +
                 LastErrorText(GetLastError()));
-  kv::devmode::DevModeZLIB holder;
-  bool ok = false;
-  size_t length = 0;
-  BYTE* working = holder.Decompress(stored_.data(), stored_.size(), &ok, &length);
-  if (!ok || !working) return Fail("the stored section from DevMode DEFAULT does not decompress");
-  std::string why;
-  if (!ApplyDevModeJson(job_.privateFields, working, &why)) return Fail("$.private: " + why);
-  std::vector<BYTE> input(kStoredSize, 0);
-  if (!kv::devmode::StoreWorkingForm(working, kv::devmode::kWorkingFormSize, input.data(),
-                                     input.size()))
-    return Fail("$.private: the settings do not fit the stored section");
+  const bool fields = !job_.privateFields.is_null();
+  std::vector<BYTE> input(stored_);
+  if (fields) {
+    kv::devmode::DevModeZLIB holder;
+    bool ok = false;
+    size_t length = 0;
+    BYTE* working = holder.Decompress(stored_.data(), stored_.size(), &ok, &length);
+    if (!ok || !working) return Fail("the stored section from DevMode DEFAULT does not decompress");
+    std::string why;
+    if (!ApplyDevModeJson(job_.privateFields, working, &why)) return Fail("$.private: " + why);
+    input.assign(kStoredSize, 0);
+    if (!kv::devmode::StoreWorkingForm(working, kv::devmode::kWorkingFormSize, input.data(),
+                                       input.size()))
+      return Fail("$.private: the settings do not fit the stored section");
+  }
   p.pOEMDMIn = input.data();
   p.cbBufSize = kStoredSize;
   const HRESULT hr = core_.plugin()->DevMode(OEMDM_VALIDATE, &p);
   if (FAILED(hr))
     return Fail("DevMode VALIDATE failed: HRESULT " + HexText(hr) + ", last error " +
                 LastErrorText(GetLastError()));
-  result_->storedSectionFrom =
-      "DevMode DEFAULT, DevMode VALIDATE, the job's fields, DevMode VALIDATE";
+  result_->storedSectionFrom = fields ? "DevMode DEFAULT, DevMode VALIDATE, the job's fields, "
+                                        "DevMode VALIDATE"
+                                      : "DevMode DEFAULT, DevMode VALIDATE, DevMode VALIDATE";
   return true;
 }
 

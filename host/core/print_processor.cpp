@@ -146,7 +146,12 @@ PrintPlan PlanPasses(const ProcessorSettings& settings, uint32_t pages, uint32_t
 std::string DescribePass(const PrintPass& pass, uint32_t pages) {
   auto page = [&](uint32_t p) { return p <= pages ? std::to_string(p) : std::string("blank"); };
   std::string out;
+  constexpr std::size_t kShown = 40;  // a long pass is told by its beginning and its length
   for (const SheetSide& side : pass.sides) {
+    if (&side - pass.sides.data() == kShown) {
+      out += ", ... (" + std::to_string(pass.sides.size()) + " sides)";
+      break;
+    }
     if (!out.empty()) out += side.booklet ? "; " : ", ";
     if (side.booklet && side.pages.size() == 2)
       out += "side " + std::to_string(side.side) + ": " + page(side.pages[0]) + " above, " +

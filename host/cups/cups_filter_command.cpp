@@ -169,6 +169,7 @@ int RunCupsFilter(const Args& args) {
   JobRunSettings settings;
   settings.pluginPath = DefaultPluginPath();
   settings.document = document.pages();
+  settings.warning = [](const std::string& w) { CupsSay("WARNING", w); };
   settings.printerOutput = [stream, &streamWritten](const BYTE* bytes, size_t size) {
     if (std::fwrite(bytes, 1, size, stream) != size) streamWritten = false;
   };

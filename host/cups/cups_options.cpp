@@ -272,6 +272,8 @@ void TableOption(Mapping& m, const PpdOption& option, const std::string& name,
       m.privateFields[f.key()] = f.value();
       m.fieldFrom[f.key()] = name + "=" + value;
     }
+  if (const auto members = sets.find("devmode"); members != sets.end())
+    for (auto f = members->begin(); f != members->end(); ++f) m.devmode[f.key()] = f.value();
   if (const auto features = sets.find("features"); features != sets.end())
     for (auto f = features->begin(); f != features->end(); ++f) m.features[f.key()] = f.value();
 }
@@ -365,7 +367,11 @@ nlohmann::json CupsJobDescription(const CupsJobArgs& args, std::vector<std::stri
     const std::string key = Lower(name);
     if (key == "sides") {
       if (!duplexFrom.empty()) {
-        warnings->push_back("option sides=" + value + " ignored: " + duplexFrom + " wins");
+        const auto* s =
+            std::find_if(std::begin(kSides), std::end(kSides),
+                         [&value = value](const Sides& x) { return value == x.option; });
+        if (s == std::end(kSides) || m.features["Duplex"] != s->feature)
+          warnings->push_back("option sides=" + value + " ignored: " + duplexFrom + " wins");
         continue;
       }
       SidesOption(m, name, value, false);

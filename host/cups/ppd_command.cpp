@@ -23,15 +23,19 @@ int RunPpd(const Args& args) {
                  args[i].c_str());
     return 2;
   }
-  MachineSetup setup;
+  Outputs outputs;
   std::string error;
+  if (const int status = outputs.Open({out}, &error)) {
+    std::fprintf(stderr, "kvrend ppd: %s\n", error.c_str());
+    return status;
+  }
+  MachineSetup setup;
   if (!LoadMachineDescriptionFile(machineFile, &setup, &error)) {
     std::fprintf(stderr, "kvrend ppd: %s\n", error.c_str());
     return 1;
   }
   const std::string ppd = MakePpd(DescribeMachine(setup));
-  const Output outputs[] = {{out, ppd}};
-  if (!WriteOutputs(outputs, &error)) {
+  if (!outputs[0].Write(ppd, &error) || !outputs.Commit(&error)) {
     std::fprintf(stderr, "kvrend ppd: %s\n", error.c_str());
     return 1;
   }

@@ -1,6 +1,7 @@
 #include "host/cups/ppd_options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 namespace host {
@@ -22,11 +23,15 @@ constexpr PpdChoice kNumbering[] = {
 };
 
 constexpr PpdChoice kWatermark[] = {
-    {"None", "None", R"({"private": {"watermarkText": ""}})"},
-    {"Draft", "DRAFT", R"({"private": {"watermarkText": "DRAFT"}})"},
-    {"Confidential", "CONFIDENTIAL", R"({"private": {"watermarkText": "CONFIDENTIAL"}})"},
-    {"Copy", "COPY", R"({"private": {"watermarkText": "COPY"}})"},
-    {"Urgent", "URGENT", R"({"private": {"watermarkText": "URGENT"}})"},
+    {"None", "None", R"({"private": {"watermarkEnabled": 0}})"},
+    {"Draft", "DRAFT",
+     R"({"private": {"watermarkEnabled": 1, "watermarkText": "DRAFT", "watermarkSize": 60, "watermarkAngleMode": 1, "watermarkAngle": 45, "watermarkDensity": 8}})"},
+    {"Confidential", "CONFIDENTIAL",
+     R"({"private": {"watermarkEnabled": 1, "watermarkText": "CONFIDENTIAL", "watermarkSize": 60, "watermarkAngleMode": 1, "watermarkAngle": 45, "watermarkDensity": 8}})"},
+    {"Copy", "COPY",
+     R"({"private": {"watermarkEnabled": 1, "watermarkText": "COPY", "watermarkSize": 60, "watermarkAngleMode": 1, "watermarkAngle": 45, "watermarkDensity": 8}})"},
+    {"Urgent", "URGENT",
+     R"({"private": {"watermarkEnabled": 1, "watermarkText": "URGENT", "watermarkSize": 60, "watermarkAngleMode": 1, "watermarkAngle": 45, "watermarkDensity": 8}})"},
 };
 
 constexpr PpdChoice kFirstPageOnly[] = {
@@ -55,7 +60,16 @@ constexpr PpdChoice kPunch[] = {
     {"4H-Left-LE", "Four Holes, Left", R"({"features": {"Punching": "4H-Left-LE"}})"},
 };
 
+// The public DEVMODE's paper sources.
+constexpr PpdChoice kInputSlot[] = {
+    {"Auto", "Automatic", R"({"devmode": {"dmDefaultSource": 15}})"},
+    {"Upper", "Tray 1", R"({"devmode": {"dmDefaultSource": 1}})"},
+    {"Lower", "Tray 2", R"({"devmode": {"dmDefaultSource": 2}})"},
+    {"Manual", "Manual Feed", R"({"devmode": {"dmDefaultSource": 4}})"},
+};
+
 constexpr PpdOption kOptions[] = {
+    {"InputSlot", "Paper Source", "General", "Auto", kInputSlot, ""},
     {"KVStaple", "Stapling", "Finishing", "None", kStaple, "StapleLocation"},
     {"KVPunch", "Hole Punching", "Finishing", "None", kPunch, "Punching"},
     {"KVJobStorage", "Job Storage", "JobStorage", "Off", kStorage, ""},
@@ -94,8 +108,15 @@ const PpdOption* FindPpdOption(std::string_view keyword) {
 }
 
 const PpdChoice* FindPpdChoice(const PpdOption& option, std::string_view keyword) {
+  // CUPS passes Boolean choices as "true" and "false".
+  const auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  };
   const auto c = std::find_if(option.choices.begin(), option.choices.end(),
-                              [&](const PpdChoice& x) { return x.keyword == keyword; });
+                              [&](const PpdChoice& x) { return same(x.keyword, keyword); });
   return c == option.choices.end() ? nullptr : &*c;
 }
 

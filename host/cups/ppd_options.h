@@ -13,7 +13,8 @@ namespace host {
 struct PpdChoice {
   std::string_view keyword;
   std::string_view text;
-  // What the choice sets: a JSON object with "private" fields and/or "features".
+  // What the choice sets: a JSON object with "private" fields, "features" and/or public
+  // "devmode" members.
   std::string_view sets;
 };
 

@@ -1,5 +1,5 @@
-// Writes the simulated machine as it stands, in the form `kvrend machine show` prints, so
-// what a job left in the registry, printer data and files can be looked at.
+// The simulated machine as it stands, in the form `kvrend machine show` prints, so what a job
+// left in the registry, printer data and files can be looked at.
 #pragma once
 
 #include <string>
@@ -8,8 +8,6 @@
 
 namespace host {
 
-// "-" is standard output. False with *error when the file cannot be written.
-bool WriteMachineDescription(const MachineSetup& setup, const std::string& path,
-                             std::string* error);
+std::string MachineDescriptionText(const MachineSetup& setup);
 
 }  // namespace host

@@ -85,7 +85,8 @@ void ApplyDocumentFacts(const DscHeader& header, const JobSets& sets, JobDescrip
     job->devmode.dmOrientation = static_cast<SHORT>(orientation);
     job->devmode.dmFields |= DM_ORIENTATION;
   }
-  if (!sets.media && header.mediaWidthPt > 0) {
+  // Fitted pages go into the job's own paper, not into the one the document names.
+  if (!sets.media && !job->fitToPaper && header.mediaWidthPt > 0) {
     double w = header.mediaWidthPt, h = header.mediaHeightPt;
     if (w > h) std::swap(w, h);  // the sheet as it is fed
     for (int code = 1; code <= 256; ++code) {

@@ -74,6 +74,8 @@ bool DocumentPages::Pull() {
 bool DocumentPages::WriteWhile(DscPart part, const Writer& write, std::string_view name) {
   if (!started_) Pull();
   while (have_ && piece_.part == part) {
+    if (part == DscPart::Setup)
+      setup_.append(piece_.bytes.substr(0, DscReader::kPageHeadBytes - setup_.size()));
     if (!piece_.bytes.empty()) {
       if (!write(piece_.bytes, name)) return false;
       endsLine_ = piece_.bytes.back() == '\n' || piece_.bytes.back() == '\r';
@@ -106,9 +108,12 @@ bool DocumentPages::NextPage() {
   if (!have_ || piece_.part != DscPart::PageStart) return false;
   label_.assign(piece_.bytes);
   // An opaque document's one page is the whole document: it has no head of its own.
+  DscPageHead defaults;
+  defaults.mediaName = reader_->defaultPageMedia();
+  defaults.hasPageSize = FindPageSize(setup_, defaults.pageSize);
   placement_ = reader_->Header().conforming
-                   ? PlacePage(reader_->pageHead(), reader_->Header(), reader_->defaultPageMedia(),
-                               paper_, forms_, piece_.ordinal, warn_)
+                   ? PlacePage(reader_->pageHead(), reader_->Header(), defaults, paper_, forms_,
+                               piece_.ordinal, warn_)
                    : PagePlacement{};
   Pull();
   return true;

@@ -55,6 +55,7 @@ class DocumentPages {
   JobPaper paper_;
   std::vector<FormSize> forms_;
   PagePlacement placement_;
+  std::string setup_;  // the document's setup as read, for its /PageSize (at most 64 KiB)
   DscPiece piece_;
   bool have_ = false;
   bool started_ = false;

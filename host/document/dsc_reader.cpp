@@ -620,25 +620,28 @@ void DscReader::ReadPageHead() {
     at = lineEnd;
     if (inSetup) setup = std::string_view(buffer_.data() + setupStart, at - setupStart);
   }
-  // The first /PageSize array of the setup, when the setup calls setpagedevice.
-  const size_t key = setup.find("/PageSize");
-  if (key == npos || setup.find("setpagedevice", key) == npos) return;
-  std::string_view rest = setup.substr(key + 9);
+  pageHead_.hasPageSize = FindPageSize(setup, pageHead_.pageSize);
+}
+
+bool FindPageSize(std::string_view text, double size[2]) {
+  const size_t key = text.find("/PageSize");
+  if (key == npos || text.find("setpagedevice", key) == npos) return false;
+  std::string_view rest = text.substr(key + 9);
   const auto skipBlank = [&] {
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || IsEol(rest.front())))
       rest.remove_prefix(1);
   };
   skipBlank();
-  if (rest.empty() || rest.front() != '[') return;
+  if (rest.empty() || rest.front() != '[') return false;
   rest.remove_prefix(1);
-  for (double& v : pageHead_.pageSize) {
+  for (int i = 0; i < 2; ++i) {
     skipBlank();
-    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), v);
-    if (ec != std::errc()) return;
+    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), size[i]);
+    if (ec != std::errc()) return false;
     rest.remove_prefix(static_cast<size_t>(end - rest.data()));
   }
   skipBlank();
-  pageHead_.hasPageSize = !rest.empty() && rest.front() == ']';
+  return !rest.empty() && rest.front() == ']';
 }
 
 }  // namespace host

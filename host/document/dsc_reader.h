@@ -48,6 +48,10 @@ struct DscPageHead {
   double pageSize[2] = {};
 };
 
+// The first /PageSize [w h] array of PostScript `text` when the text calls setpagedevice after
+// it (a page's or a document's setup); false when there is none.
+bool FindPageSize(std::string_view text, double size[2]);
+
 enum class DscPart {
   Prolog,     // the document's procedures
   Setup,      // its setup (and anything between its prolog and its first page)

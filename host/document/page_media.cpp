@@ -14,6 +14,7 @@ namespace {
 
 constexpr double kFormSlackPt = 3;  // a form matches a size this close
 constexpr double kSameSheetPt = 1;  // a sheet this close to the job's is the job's
+constexpr double kSmallestPt = 1;   // a page size, not a point: zero, negative and NaN are not
 constexpr double kLargestPt = 20000;
 
 std::string Points(double v) {
@@ -67,7 +68,7 @@ const FormSize* MatchForm(const std::vector<FormSize>& forms, double widthPt, do
 }
 
 PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
-                        const std::string& defaultMedia, const JobPaper& paper,
+                        const DscPageHead& defaults, const JobPaper& paper,
                         const std::vector<FormSize>& forms, unsigned page,
                         const DscReader::Warn& warn) {
   const std::string which = "page " + std::to_string(page);
@@ -76,7 +77,8 @@ PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
   };
   // What the page asks for, strongest first: its setup's setpagedevice, its %%PageMedia:, a
   // %%PageBoundingBox: that is a form's size at the origin (converters write the media box so;
-  // any other box only bounds the marks), then the document's default %%PageMedia:.
+  // any other box only bounds the marks), then the /PageSize of the document's setup and the
+  // document's default %%PageMedia:.
   Asked asked;
   if (head.hasPageSize) {
     asked = {true, head.pageSize[0], head.pageSize[1], "/PageSize in the page's setup"};
@@ -88,9 +90,11 @@ PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
   if (!asked.any && head.mediaName.empty() && head.hasBox && head.box[0] == 0 && head.box[1] == 0 &&
       MatchForm(forms, head.box[2], head.box[3]))
     asked = {true, head.box[2], head.box[3], "%%PageBoundingBox:"};
-  if (!asked.any && head.mediaName.empty() && !defaultMedia.empty() &&
-      !NamedMedium(header, defaultMedia, &asked, "the document's default %%PageMedia:"))
-    say("the document's default %%PageMedia: " + defaultMedia +
+  if (!asked.any && head.mediaName.empty() && defaults.hasPageSize)
+    asked = {true, defaults.pageSize[0], defaults.pageSize[1], "/PageSize in the document's setup"};
+  if (!asked.any && head.mediaName.empty() && !defaults.mediaName.empty() &&
+      !NamedMedium(header, defaults.mediaName, &asked, "the document's default %%PageMedia:"))
+    say("the document's default %%PageMedia: " + defaults.mediaName +
         " is not a medium of its %%DocumentMedia:; the page takes the job's paper");
 
   const double jobW = paper.PageWidth(), jobH = paper.PageHeight();
@@ -99,7 +103,8 @@ PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
   place.sheetHeightPt = jobH;
   if (!asked.any) return place;
   const std::string size = Points(asked.w) + " x " + Points(asked.h) + " points";
-  if (!(asked.w > 0 && asked.h > 0 && asked.w < kLargestPt && asked.h < kLargestPt)) {
+  if (!(asked.w >= kSmallestPt && asked.h >= kSmallestPt && asked.w < kLargestPt &&
+        asked.h < kLargestPt)) {
     say("its media of " + size + " (" + asked.from +
         ") is not a page size; the page takes the job's paper");
     return place;

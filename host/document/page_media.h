@@ -43,9 +43,11 @@ struct PagePlacement {
   std::string asked;  // what the page asked for, for the stream's comment; empty when nothing
 };
 
-// The placement of page `page` (1-based) from its head; `warn` gets what is not honoured.
+// The placement of page `page` (1-based) from its head; `defaults` is what the document asks for
+// every page (its setup's /PageSize, its defaults' %%PageMedia:). `warn` gets what is not
+// honoured.
 PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
-                        const std::string& defaultMedia, const JobPaper& paper,
+                        const DscPageHead& defaults, const JobPaper& paper,
                         const std::vector<FormSize>& forms, unsigned page,
                         const DscReader::Warn& warn);
 

@@ -44,8 +44,12 @@ void PlainRelease(void** pointer, AllocKind kind) {
 alignas(VXMemCollector) unsigned char g_collectorStorage[sizeof(VXMemCollector)];
 VXMemCollector* g_collector = nullptr;
 
+std::atomic<void (*)()> g_beforeReport[8];
+
 struct TeardownAtUnload {
   ~TeardownAtUnload() {
+    for (auto& release : g_beforeReport)
+      if (auto fn = release.exchange(nullptr)) fn();
     if (g_collector) g_collector->Teardown();
   }
 };
@@ -116,6 +120,14 @@ long LiveBlocks(AllocKind kind) {
 bool MemoryTrackingActive() {
   Choose();
   return g_collector != nullptr;
+}
+
+void ReleaseBeforeUnloadReport(void (*release)()) {
+  if (!release) return;
+  for (auto& slot : g_beforeReport) {
+    void (*expected)() = nullptr;
+    if (slot.load() == release || slot.compare_exchange_strong(expected, release)) return;
+  }
 }
 
 }  // namespace kv

@@ -24,6 +24,11 @@ long LiveBlocks(AllocKind kind);
 // Whether the process tracks allocations (chosen once, from the machine's profiler settings).
 bool MemoryTrackingActive();
 
+// An object that lives as long as the process and holds hook memory releases it through
+// `release` just before the unload report, so the report does not count it as leaked (the
+// object's own static destructor would run after the report). At most eight are kept.
+void ReleaseBeforeUnloadReport(void (*release)());
+
 // Constructs an object in hook memory (kind 0); null when the allocation fails.
 template <typename T, typename... Args>
 T* NewObject(Args&&... args) {

@@ -52,7 +52,22 @@ struct BRUSHOBJ {
   FLONG flColorType;
 };
 
-struct FONTOBJ;
+// The font of a text call, as the engine realised it.
+struct FONTOBJ {
+  ULONG iUniq;
+  ULONG iFace;
+  ULONG cxMax;
+  FLONG flFontType;
+  ULONG_PTR iTTUniq;
+  ULONG_PTR iFile;
+  SIZEL sizLogResPpi;
+  ULONG ulStyleSize;
+  PVOID pvConsumer;
+  PVOID pvProducer;
+};
+inline constexpr FLONG FO_SIM_BOLD = 0x00002000;
+inline constexpr FLONG FO_SIM_ITALIC = 0x00004000;
+
 struct CLIPOBJ;
 struct XLATEOBJ;
 struct XFORMOBJ;

@@ -114,6 +114,10 @@ Environment::~Environment() {
   DeleteObject(appFacts_.load());
 }
 
+void Environment::ReleaseAppFlags() {
+  DeleteObject(appFacts_.exchange(nullptr));
+}
+
 const OSVERSIONINFOEXW& Environment::GetPlatformVersion() {
   std::call_once(versionOnce_, [this] {
     version_.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW);
@@ -189,6 +193,8 @@ CTandorAppFlags* Environment::GetAppFlags() {
       if (CTandorAppFlags* facts = NewObject<CTandorAppFlags>()) {
         appFacts_.store(facts, std::memory_order_release);
         created = true;
+        // Released before a leak report at unload, which would otherwise count it.
+        ReleaseBeforeUnloadReport([] { TheEnvironment().ReleaseAppFlags(); });
       }
     }
   }

@@ -51,7 +51,13 @@ class FakePlugin final : public IPrintOemPS2 {
   }
   // Defaults are a section of zeros with a mark: the core only has to carry it.
   HRESULT DevMode(DWORD mode, POEMDMPARAM p) override {
-    if (mode != OEMDM_DEFAULT || !p || !p->pOEMDMOut || p->cbBufSize < 4) return E_FAIL;
+    if (!p || !p->pOEMDMOut || p->cbBufSize < 4) return E_FAIL;
+    // A validation keeps what it is given.
+    if (mode == OEMDM_VALIDATE && p->pOEMDMIn) {
+      std::memmove(p->pOEMDMOut, p->pOEMDMIn, p->cbBufSize);
+      return S_OK;
+    }
+    if (mode != OEMDM_DEFAULT) return E_FAIL;
     std::memset(p->pOEMDMOut, 0, p->cbBufSize);
     std::memcpy(p->pOEMDMOut, "FAKE", 4);
     return S_OK;

@@ -13,7 +13,8 @@
 // cell and page 2 in the right one, both reading left to right. Cells are in reading order (left
 // to right, then top to bottom); 0 names a cell that must stay empty. SheetShows fails with a
 // description of what the sheet shows instead; CellInk measures how much of a cell the page's
-// ink spans (a page scaled to fill its cell spans most of it).
+// ink spans (a page scaled to fill its cell spans most of it); CellRect gives a cell's pixels on
+// the rendered sheet (to measure a watermark in it, say).
 //
 // PrintedSheets runs `kvrend print` on a job description (and more arguments, such as
 // "--document doc.ps") and renders the PostScript it spooled.
@@ -251,6 +252,41 @@ inline ::testing::AssertionResult SheetShows(const Sheet& sheet, const Expected&
   }
   if (wrong.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << wrong << " " << Describe(sheet, e);
+}
+
+// Cell `index` (reading order) as a rectangle of the rendered sheet's pixels.
+struct CellPixels {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom excluded
+};
+inline CellPixels CellRect(const Sheet& sheet, const Expected& e, int index) {
+  double w = 0, h = 0;
+  detail::ReaderSize(sheet, e.run, &w, &h);
+  const double cw = w / e.columns, ch = h / e.rows;
+  const double u0 = (index % e.columns) * cw, v0 = (index / e.columns) * ch;
+  double lowX = 1e9, lowY = 1e9, highX = -1e9, highY = -1e9;
+  for (double u : {u0, u0 + cw}) {
+    for (double v : {v0, v0 + ch}) {
+      double x = u, y = v;  // back from the reader's view to the rendered sheet
+      switch (e.run) {
+        case Run::Right:
+          break;
+        case Run::Up:
+          x = v, y = sheet.heightPt - u;
+          break;
+        case Run::Left:
+          x = sheet.widthPt - u, y = sheet.heightPt - v;
+          break;
+        case Run::Down:
+          x = sheet.widthPt - v, y = u;
+          break;
+      }
+      lowX = std::min(lowX, x), highX = std::max(highX, x);
+      lowY = std::min(lowY, y), highY = std::max(highY, y);
+    }
+  }
+  const double k = sheet.dpi / 72.0;
+  return {static_cast<int>(std::lround(lowX * k)), static_cast<int>(std::lround(lowY * k)),
+          static_cast<int>(std::lround(highX * k)), static_cast<int>(std::lround(highY * k))};
 }
 
 // How much of cell `index` (reading order) the dark pixels in it span, as fractions of the

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/interrupts.h"
+
 extern char** environ;
 
 namespace host {
@@ -39,7 +41,7 @@ int RunChild(const std::vector<std::string>& argv,
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  // The command blocks its ending signals and ignores SIGPIPE; the child starts with neither.
+  // The command blocks its ending signals; the child starts with none blocked, SIGPIPE default.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none, defaults;
@@ -59,6 +61,7 @@ int RunChild(const std::vector<std::string>& argv,
     *error = "cannot start " + argv[0] + ": " + std::strerror(spawned);
     return -1;
   }
+  platform::EndWithCommand(pid);
   std::string pending;
   char chunk[4096];
   for (;;) {
@@ -81,10 +84,12 @@ int RunChild(const std::vector<std::string>& argv,
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
+      platform::EndWithCommand(0);
       *error = std::string("cannot wait for ") + argv[0] + ": " + std::strerror(errno);
       return -1;
     }
   }
+  platform::EndWithCommand(0);
   if (!WIFEXITED(status)) {
     *error = argv[0] + " was ended by signal " + std::to_string(WTERMSIG(status));
     return -1;

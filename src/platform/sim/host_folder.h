@@ -54,8 +54,9 @@ class HostFolder {
 // anything is there already, ERROR_PATH_NOT_FOUND when its folder is missing.
 std::uint32_t CreateNewHostFile(const std::string& hostPath, bool readToo, FILE** out);
 
-// Removes a host folder and everything in it, links without following them.
-void RemoveHostTree(const std::string& hostPath);
+// Removes a host folder and everything in it, links without following them; false with *why
+// (when given) when something could not be removed.
+bool RemoveHostTree(const std::string& hostPath, std::string* why = nullptr);
 
 // The host's id of this process.
 std::uint32_t HostProcessId();

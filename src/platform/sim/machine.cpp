@@ -113,13 +113,20 @@ void Machine::RemoveFileRoot() {
   DropFileRoot();
 }
 
-void Machine::DropFileRoot() const {
+bool Machine::RemoveFileRoot(std::string* error) {
+  return DropFileRoot(error);
+}
+
+bool Machine::DropFileRoot(std::string* error) const {
   auto guard = lock();
-  if (!fileRootFolder_.IsOpen()) return;
+  if (!fileRootFolder_.IsOpen()) return true;
   signalRootLength_.store(0, std::memory_order_release);
   fileRootFolder_ = HostFolder();
-  RemoveHostTree(fileRoot_);
+  std::string why;
+  const bool removed = RemoveHostTree(fileRoot_, &why);
+  if (!removed && error) *error = "cannot remove the folder " + fileRoot_ + ": " + why;
   fileRoot_.clear();
+  return removed;
 }
 
 void Machine::RemoveFileRootOnSignal() {
@@ -136,6 +143,10 @@ void Machine::RemoveFileRootOnSignal() {
 
 void RemoveMachineFolderOnSignal() {
   machine().RemoveFileRootOnSignal();
+}
+
+bool RemoveMachineFolder(std::string* error) {
+  return machine().RemoveFileRoot(error);
 }
 
 DWORD Machine::PutFile(std::u16string_view windowsPath, std::string_view bytes) {

@@ -147,6 +147,8 @@ class Machine {
   const HostFolder* FileRootFolder() const;
   // Removes the root folder and everything in it now; the next file call makes a new one.
   void RemoveFileRoot();
+  // The same, false with *error when the folder or something in it could not be removed.
+  bool RemoveFileRoot(std::string* error);
   // The same from the thread that handles an ending signal: the machine's lock is taken and kept
   // so no file call runs after it; when another thread holds it too long the folder goes anyway.
   void RemoveFileRootOnSignal();
@@ -220,7 +222,7 @@ class Machine {
   std::vector<std::u16string> StandardFolders() const;
   // Writes a file below the root folder (made when missing), making its folders.
   DWORD WriteUnderRoot(std::u16string_view windowsPath, std::string_view bytes) const;
-  void DropFileRoot() const;
+  bool DropFileRoot(std::string* error = nullptr) const;
 
   mutable std::recursive_mutex mutex_;
   KeyPtr hives_[4];

@@ -2,9 +2,13 @@
 // so a host file that sees the host system's own headers can call it.
 #pragma once
 
+#include <string>
+
 namespace sim {
 
 // The machine's folder goes now (see Machine::RemoveFileRootOnSignal).
 void RemoveMachineFolderOnSignal();
+// At the command's end: false with *error when the folder could not be removed.
+bool RemoveMachineFolder(std::string* error);
 
 }  // namespace sim

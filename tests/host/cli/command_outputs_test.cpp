@@ -1,15 +1,19 @@
 // What the kvrend command leaves behind when writing fails or it is interrupted: never a cut
 // output, never the simulated machine's folder, and a failed write is exit status 1.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -109,9 +113,12 @@ TEST_F(CommandOutputsTest, TerminatedOrInterruptedPrintLeavesNothing) {
     // Well into the job: its output has grown.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::error_code ec;
-    while (fs::file_size(Path("out.prn.partial"), ec) < 100000 &&
-           std::chrono::steady_clock::now() < deadline)
+    for (;;) {
+      const auto size = fs::file_size(Path("out.prn.partial"), ec);
+      if ((!ec && size >= 100000) || std::chrono::steady_clock::now() > deadline) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(ec) << "the partial output was never seen";
     kill(child, sig);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -120,6 +127,200 @@ TEST_F(CommandOutputsTest, TerminatedOrInterruptedPrintLeavesNothing) {
     EXPECT_FALSE(fs::exists(Path("out.prn")));
     EXPECT_TRUE(NothingLeftInTmp());
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(int fd) {  // until the last writer closes
+  std::string bytes;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return bytes;
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+// Every kind of place an output can go, each with what was there before checked afterwards.
+TEST_F(CommandOutputsTest, EveryKindOfOutputPlaceIsWrittenAsACarefulToolWritesIt) {
+  ASSERT_EQ(Run(kKvrend + " devmode default -o record.bin").status, 0);
+  const std::string record = Read("record.bin");
+  ASSERT_EQ(record.size(), 5096u);
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  };
+  const auto mode = [&](const std::string& name) {
+    struct stat st {};
+    lstat(Path(name).c_str(), &st);
+    return st.st_mode;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    const char* args;  // OUT is the output; exit status 0 unless said
+    int status;
+    std::function<void()> after;
+  };
+  const Case cases[] = {
+      {"a new file", [] {}, "devmode default -o OUT", 0,
+       [&] {
+         EXPECT_EQ(Read("OUT"), record);
+         EXPECT_EQ(mode("OUT") & 07777, 0644u);
+       }},
+      {"an existing file of mode 600",
+       [&] {
+         write("OUT", "previous");
+         chmod(Path("OUT").c_str(), 0600);
+       },
+       "devmode default -o OUT", 0,
+       [&] {
+         EXPECT_EQ(Read("OUT"), record);
+         EXPECT_EQ(mode("OUT") & 07777, 0600u);
+       }},
+      {"a link: its target is replaced, the link kept",
+       [&] {
+         fs::create_directories(dir_ / "elsewhere");
+         write("elsewhere/target", "previous");
+         fs::create_symlink("elsewhere/target", Path("OUT"));
+       },
+       "devmode default -o OUT", 0,
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(Path("OUT")));
+         EXPECT_EQ(Read("elsewhere/target"), record);
+         EXPECT_FALSE(fs::exists(Path("elsewhere/target.partial")));
+       }},
+      {"a planted OUT.partial link is never followed",
+       [&] {
+         write("OUT", "previous");
+         write("victim", "victim");
+         fs::create_symlink("victim", Path("OUT.partial"));
+       },
+       "devmode default -o OUT", 0,
+       [&] {
+         EXPECT_EQ(Read("victim"), "victim");
+         EXPECT_EQ(Read("OUT"), record);
+       }},
+      {"a planted OUT.partial FIFO does not hang the command",
+       [&] {
+         write("OUT", "previous");
+         ASSERT_EQ(mkfifo(Path("OUT.partial").c_str(), 0600), 0);
+       },
+       "devmode default -o OUT", 0, [&] { EXPECT_EQ(Read("OUT"), record); }},
+      {"the same path twice", [&] { write("OUT", record); },
+       "devmode validate OUT -o OUT --public-out OUT", 2, [&] { EXPECT_EQ(Read("OUT"), record); }},
+      {"the same file through a link",
+       [&] {
+         write("OUT", record);
+         fs::create_symlink("OUT", Path("link"));
+       },
+       "devmode validate OUT -o OUT --public-out link", 2, [&] { EXPECT_EQ(Read("OUT"), record); }},
+      {"standard output twice", [&] { write("OUT", "previous"); },
+       "print --machine-out - -o /dev/stdout >OUT", 2,
+       [&] { EXPECT_EQ(Read("OUT").find("%!PS"), std::string::npos) << Read("OUT"); }},
+      {"the stream and the machine on one file", [&] { write("OUT", "previous"); },
+       "print -o OUT --machine-out ./OUT", 2, [&] { EXPECT_EQ(Read("OUT"), "previous"); }},
+      {"--machine-out of a failed job",
+       [&] {
+         write("OUT", "previous");
+         write("job.prn", "previous");
+       },
+       "print --plugin /nonexistent/lib.so -o job.prn --machine-out OUT", 1,
+       [&] {
+         EXPECT_EQ(Read("OUT"), "previous");
+         EXPECT_EQ(Read("job.prn"), "previous");
+       }},
+      {"an output that cannot be opened costs no work", [&] { write("job.prn", "previous"); },
+       "print -o job.prn --machine-out no/such/folder/OUT --job /nonexistent.json", 1,
+       [&] { EXPECT_EQ(Read("job.prn"), "previous"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.path().filename() != "tmp" && entry.path().filename() != "record.bin")
+        fs::remove_all(entry.path());
+    c.before();
+    std::string args = c.args;
+    args.replace(args.find("OUT"), 3, Path("OUT"));
+    const CommandRun run = Run("timeout 60 " + kKvrend + " " + args);
+    EXPECT_EQ(run.status, c.status) << args << "\n" << run.out;
+    if (c.status == 2) {
+      EXPECT_NE((run.out + Read("OUT")).find("name the same file"), std::string::npos) << run.out;
+    }
+    c.after();
+    EXPECT_FALSE(fs::exists(Path("OUT.partial"))) << run.out;
+    EXPECT_TRUE(NothingLeftInTmp());
+  }
+}
+
+// A FIFO and a device are written where they are, never replaced by a file.
+TEST_F(CommandOutputsTest, AFifoAndADeviceTakeTheBytesInPlace) {
+  ASSERT_EQ(Run(kKvrend + " print -o job.prn").status, 0);
+  const std::string stream = Read("job.prn");
+  ASSERT_GT(stream.size(), 1000u);
+
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    const int fd = open(Path("fifo").c_str(), O_RDONLY);
+    if (fd < 0) return;
+    received = ReadAll(fd);
+    close(fd);
+  });
+  CommandRun run = Run(kKvrend + " print -o fifo");
+  reader.join();
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(received, stream);
+  EXPECT_TRUE(fs::is_fifo(Path("fifo")));
+  EXPECT_FALSE(fs::exists(Path("fifo.partial")));
+
+  // A character device of the test's own (root only): a copy of the null device's node in the
+  // test's folder, which takes every byte and stays a device.
+  if (geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  struct stat null {};
+  ASSERT_EQ(stat("/dev/null", &null), 0);
+  ASSERT_TRUE(S_ISCHR(null.st_mode));
+  ASSERT_EQ(mknod(Path("device").c_str(), S_IFCHR | 0600, null.st_rdev), 0);
+  for (const char* args : {"devmode default -o device", "print --annotate -o device"}) {
+    run = Run(kKvrend + " " + args);
+    EXPECT_EQ(run.status, 0) << args << "\n" << run.out;
+    struct stat after {};
+    ASSERT_EQ(lstat(Path("device").c_str(), &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode)) << args;
+    EXPECT_EQ(after.st_rdev, null.st_rdev) << args;
+    EXPECT_FALSE(fs::exists(Path("device.partial"))) << args;
+  }
+}
+
+// A full file system: the write fails with its reason, the previous files stay.
+TEST_F(CommandOutputsTest, AFullFileSystemLeavesThePreviousFiles) {
+  const fs::path small = dir_ / "small";
+  fs::create_directories(small);
+  if (geteuid() != 0 ||
+      Shell("mount -t tmpfs -o size=256k tmpfs " + small.string() + " 2>/dev/null").status != 0)
+    GTEST_SKIP() << "a small file system needs mounting one";
+  std::ofstream(small / "machine.json") << "previous";
+  std::ofstream(small / "job.prn") << "previous";
+  // The rest of the space taken.
+  Shell("dd if=/dev/zero of=" + (small / "filler").string() + " bs=4k 2>/dev/null");
+  const CommandRun big = Run(kKvrend + " print -o small/job.prn --machine-out small/machine.json");
+  const CommandRun annotated =
+      Run(kKvrend + " print --annotate -o small/job.prn --machine-out small/machine.json");
+  const std::string machineText = Read("small/machine.json");
+  const std::string jobText = Read("small/job.prn");
+  const bool partials =
+      fs::exists(small / "job.prn.partial") || fs::exists(small / "machine.json.partial");
+  EXPECT_EQ(Shell("umount " + small.string()).status, 0);
+  for (const CommandRun* run : {&big, &annotated}) {
+    EXPECT_EQ(run->status, 1) << run->out;
+    EXPECT_NE(run->out.find("No space left on device"), std::string::npos) << run->out;
+  }
+  EXPECT_EQ(machineText, "previous");
+  EXPECT_EQ(jobText, "previous");
+  EXPECT_FALSE(partials);
+  EXPECT_TRUE(NothingLeftInTmp());
 }
 
 }  // namespace

@@ -106,8 +106,6 @@ TEST(PrintImages, BadPictureReferencesNameTheirPath) {
        "$.pages[0].images[0].width: expected a number from 1"},
       {R"({"png": "base64:", "x": 0, "y": 0, "height": 1})",
        "$.pages[0].images[0]: missing key \"width\""},
-      {R"({"png": "base64:AAAA", "x": 0, "y": 0, "width": 1, "height": 1})",
-       "not a PNG the core can read (picture on page 1)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.image);
@@ -115,6 +113,37 @@ TEST(PrintImages, BadPictureReferencesNameTheirPath) {
     const CommandRun run = Kvrend("print --job " + job + " -o " + TempPath("bad.prn"));
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+  }
+}
+
+// A picture the engine cannot decode fails its StretchBlt as it would for an application: the
+// core warns, naming the page, leaves the picture out and prints the job's pages.
+TEST(PrintImages, UndecodablePicturesAreWarnedOfAndTheJobGoesOn) {
+  std::string truncated = MakePng(SmallRgb());
+  truncated.resize(truncated.size() / 2);
+  const std::string job = TempPath("undecodable.json");
+  std::ofstream(job) << R"({"pageCount": 3, "pages": [{"lines": ["One"]},
+      {"lines": ["Two"], "images": [
+        {"png": "base64:AAAA", "x": 0, "y": 0, "width": 100, "height": 100},
+        {"png": "base64:)" + Base64(truncated) +
+                            R"(", "x": 0, "y": 0, "width": 100, "height": 100},
+        {"png": "base64:)" + Base64(MakePng(SmallRgb())) +
+                            R"(", "x": 600, "y": 600, "width": 600, "height": 600}]},
+      {"lines": ["Three"]}]})";
+  for (const char* passthrough : {"TRUE", "FALSE"}) {
+    SCOPED_TRACE(passthrough);
+    const std::string out = TempPath(std::string("undecodable-") + passthrough + ".prn");
+    const CommandRun run = Kvrend("print --job " + job + " -o " + out + " --debug-output");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("warning: page 2: the picture is not a PNG the core can read; the "
+                           "picture is left out"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("warning: page 2: "), run.out.rfind("warning: page 2: ")) << run.out;
+    EXPECT_EQ(run.out.find("warning: page 1"), std::string::npos) << run.out;
+    const std::string s = ReadFile(out);
+    EXPECT_EQ(Count(s, " 3 colorimage\r\n"), 1u);  // the good picture
+    EXPECT_EQ(Count(s, "%%Page: "), 3u);
   }
 }
 

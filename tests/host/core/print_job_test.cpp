@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "host/core/core_document.h"
 #include "host/describe/job_description.h"
+#include "nlohmann/json.hpp"
 #include "support/command_run.h"
 #include "support/test_paths.h"
 
@@ -262,15 +264,17 @@ TEST(PrintJob, AnnotateNamesPointRouteAndCoreParts) {
   EXPECT_NE(run.out.find("through the plug-in's WritePrinter"), std::string::npos);
 }
 
-// The core's private section comes from the plug-in's DevMode DEFAULT; a job's named fields go
-// through VALIDATE and reach the dispatcher (N-up without borders writes its frame flag).
+// The core's private section comes from the plug-in's DevMode DEFAULT and is validated as an
+// application's document properties do, with or without named fields; a job's named fields
+// reach the dispatcher (N-up without borders writes its frame flag).
 TEST(PrintJob, StoredSectionComesFromThePluginsDefault) {
   struct Case {
     const char* job;
     const char* from;
     bool frameFlag;
   } cases[] = {
-      {"{}", "stored private section: DevMode DEFAULT\n", false},
+      {"{}", "stored private section: DevMode DEFAULT, DevMode VALIDATE, DevMode VALIDATE\n",
+       false},
       {R"({"private": {"pagesPerSheetIndex": 2}})",
        "stored private section: DevMode DEFAULT, DevMode VALIDATE, the job's fields, DevMode "
        "VALIDATE\n",
@@ -285,6 +289,29 @@ TEST(PrintJob, StoredSectionComesFromThePluginsDefault) {
               c.frameFlag)
         << c.job;
   }
+}
+
+// A job without private fields is validated like any other: its settings take the job's copies,
+// so the usage record counts its pages.
+TEST(PrintJob, JobWithoutPrivateFieldsIsCountedByTheUsageRecord) {
+  std::ifstream in(SourcePath("/examples/queue-default.json"));
+  nlohmann::json machine = nlohmann::json::parse(in);
+  machine["outside"]["usageData"] = true;
+  const std::string machineFile = WriteFile("usage-machine.json", machine.dump());
+  const std::string job =
+      WriteFile("usage.json", R"({"document": "u", "datatype": "EMF", "pageCount": 3,
+                        "devmode": {"dmCopies": 2}})");
+  const std::string shown = TempPath("usage-out.json");
+  const CommandRun run = Shell(kKvrend + " print --machine " + machineFile + " --job " + job +
+                               " -o " + TempPath("usage.prn") + " --machine-out " + shown);
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::ifstream out(shown);
+  const nlohmann::json after = nlohmann::json::parse(out, nullptr, false);
+  ASSERT_TRUE(after.is_object());
+  const auto& calls = after["outside"]["usageCalls"];
+  ASSERT_TRUE(calls.is_array()) << after["outside"].dump();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "SetItemNumber 1 6"), calls.end())
+      << calls.dump();
 }
 
 // Hostile page text and a long document stay inside their strings; Ghostscript shows every page.
@@ -329,7 +356,7 @@ TEST(PrintJob, UsageAndInputErrors) {
     std::string text;
   } cases[] = {
       {"print --bogus", 2, "kvrend print: unknown argument '--bogus'"},
-      {"print --job", 2, "unknown argument '--job'"},
+      {"print --job", 2, "kvrend print: --job needs a value"},
       {"print --job " + bad, 1, bad + ": $.pages[0].lines: expected an array"},
       {"print --job /nonexistent/job.json", 1, "/nonexistent/job.json: cannot be read"},
       {"print --job /dev/zero", 1, "/dev/zero: larger than 64 MiB"},

@@ -22,20 +22,39 @@ std::string TempPath(const std::string& name) {
   return ::testing::TempDir() + "kvpasses_" + std::to_string(getpid()) + "_" + name;
 }
 
-// Prints an EMF job of `pages` pages and renders its sheets.
+// A DSC document of `pages` A4 pages, each saying "Page N" near its top left in a frame.
+std::string NumberedDocument(int pages) {
+  std::string doc = "%!PS-Adobe-3.0\n%%Pages: " + std::to_string(pages) +
+                    "\n%%BoundingBox: 0 0 595 842\n%%EndComments\n%%BeginProlog\n"
+                    "/KDFont {/Helvetica findfont 40 scalefont setfont} def\n%%EndProlog\n";
+  for (int n = 1; n <= pages; ++n) {
+    const std::string p = std::to_string(n);
+    doc += "%%Page: " + p + " " + p + "\nKDFont 72 700 moveto (Page " + p +
+           ") show 40 40 515 762 rectstroke showpage\n";
+  }
+  return doc + "%%EOF\n";
+}
+
+// Prints an EMF job of `pages` pages (or of `document`'s) and renders its sheets.
 std::vector<sheets::Sheet> PrintSheets(const std::string& name, int pages, const json& priv,
-                                       const json& extra = {}) {
+                                       const json& extra = {}, const std::string& document = {}) {
   json job = {{"datatype", "EMF"},
               {"machine", "\\\\WS-JDOE"},
               {"private", priv},
-              {"pageCount", pages},
               {"pages", {{{"lines", {"Text"}}}}}};
+  if (pages) job["pageCount"] = pages;
   if (extra.is_object())
     for (const auto& [k, v] : extra.items()) job[k] = v;
   const std::string jobFile = TempPath(name + ".json");
   std::ofstream(jobFile) << job.dump();
   const std::string out = TempPath(name + ".prn");
-  const CommandRun run = Kvrend("print --job " + jobFile + " -o " + out);
+  std::string args = "print --job " + jobFile + " -o " + out;
+  if (!document.empty()) {
+    const std::string doc = TempPath(name + "_document.ps");
+    std::ofstream(doc) << document;
+    args += " --document " + doc;
+  }
+  const CommandRun run = Kvrend(args);
   EXPECT_EQ(run.status, 0) << run.out;
   std::ifstream in(out, std::ios::binary);
   std::stringstream s;
@@ -83,6 +102,33 @@ TEST(PrintPassesSheets, ManualDuplexTurnsOnlyTheFirstPass) {
       PrintSheets("duplex5", 5, {{"manualDuplex", 1}}, {{"features", {{"ManualDuplex", "TRUE"}}}});
   ASSERT_EQ(sheets.size(), 6u);
   // The backs first, upside down, the last sheet's back blank; then the fronts upright.
+  const sheets::Expected expected[] = {
+      {sheets::Run::Left, 1, 1, {2}},  {sheets::Run::Left, 1, 1, {4}},
+      {sheets::Run::Left, 1, 1, {0}},  {sheets::Run::Right, 1, 1, {1}},
+      {sheets::Run::Right, 1, 1, {3}}, {sheets::Run::Right, 1, 1, {5}},
+  };
+  for (size_t i = 0; i < 6; ++i)
+    EXPECT_TRUE(sheets::SheetShows(sheets[i], expected[i])) << "sheet " << i + 1;
+}
+
+TEST(PrintPassesSheets, DocumentsTakeThePassesToo) {
+  // A document is spooled as EMF: the print processor holds its pages and plays them in order.
+  const std::string document = NumberedDocument(5);
+  auto sheets = PrintSheets("doc_booklet", 0, {{"booklet", 1}}, {}, document);
+  ASSERT_EQ(sheets.size(), 4u);
+  const std::vector<std::vector<int>> sides = {{0, 1}, {2, 0}, {0, 3}, {4, 5}};
+  for (size_t i = 0; i < 4; ++i) {
+    const sheets::Expected e{sheets::Run::Up, 2, 1, sides[i]};
+    EXPECT_TRUE(sheets::SheetShows(sheets[i], e)) << "side " << i + 1;
+    for (int cell = 0; cell < 2; ++cell) {
+      if (sides[i][cell]) {
+        EXPECT_GT(sheets::CellInk(sheets[i], e, cell).height, 0.8) << i;
+      }
+    }
+  }
+  sheets = PrintSheets("doc_duplex", 0, {{"manualDuplex", 1}},
+                       {{"features", {{"ManualDuplex", "TRUE"}}}}, document);
+  ASSERT_EQ(sheets.size(), 6u);
   const sheets::Expected expected[] = {
       {sheets::Run::Left, 1, 1, {2}},  {sheets::Run::Left, 1, 1, {4}},
       {sheets::Run::Left, 1, 1, {0}},  {sheets::Run::Right, 1, 1, {1}},

@@ -152,30 +152,66 @@ TEST(PrintPasses, BookletSidesCarryTheirPagesInTheirHalves) {
 
 TEST(PrintPasses, ManualDuplexTurnsOnlyTheFirstPassWithTheDialogBetween) {
   const std::string machine = Machine("duplex", {{"duplexDialog", {{"answer", 0}}}});
-  const PassRun r =
-      Print(machine, Job("duplex", 5, {{"manualDuplex", 1}, {"manualDuplexSteps", kSteps}},
-                         {{"features", {{"ManualDuplex", "TRUE"}}}}));
-  ASSERT_EQ(r.status, 0) << r.out;
-  // Even sides first, the last sheet's back blank, then the fronts.
-  ASSERT_EQ(r.printed.size(), 6u) << r.out;
-  const std::vector<std::vector<int>> pages = {{2}, {4}, {}, {1}, {3}, {5}};
-  for (size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(r.printed[i].pages, pages[i]) << i;
-    EXPECT_EQ(r.printed[i].rotated, i < 3) << i;
+  const struct {
+    const char* what;
+    json features;
+    std::vector<std::vector<int>> pages;
+    const char* passes;
+    int modal, evenFirst;
+  } cases[] = {
+      // Even sides first, the last sheet's back blank, then the fronts.
+      {"even first", json::object(), {{2}, {4}, {}, {1}, {3}, {5}}, "2, 4, blank", 0, 1},
+      {"odd first",
+       {{"VXManualDuplexPageOrder", "OddPagesFirst"}},
+       {{1}, {3}, {5}, {2}, {4}, {}},
+       "1, 3, 5",
+       0,
+       0},
+      // A modal dialog is shown at the second pass too, and is told it is modal.
+      {"modal",
+       {{"VXManualDuplexDialogModel", "Modal"}},
+       {{2}, {4}, {}, {1}, {3}, {5}},
+       "2, 4, blank",
+       1,
+       1},
+  };
+  for (const auto& c : cases) {
+    json features = c.features;
+    features["ManualDuplex"] = "TRUE";
+    const PassRun r =
+        Print(machine, Job("duplex", 5, {{"manualDuplex", 1}, {"manualDuplexSteps", kSteps}},
+                           {{"features", features}}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(r.printed.size(), 6u) << c.what << r.out;
+    for (size_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(r.printed[i].pages, c.pages[i]) << c.what << " " << i;
+      EXPECT_EQ(r.printed[i].rotated, i < 3) << c.what << " " << i;
+    }
+    EXPECT_TRUE(HasNote(r, std::string("pass 1: ") + c.passes)) << c.what;
+    // The state before the first page, the dialog step after the third.
+    size_t first = std::string::npos, dialog = std::string::npos;
+    for (const auto& n : r.notes) {
+      if (n.rfind("escape 3882 (first pass) answered 1", 0) == 0) first = r.notePage(n);
+      if (n.rfind("escape 3882 (second pass, dialog requested) answered 1; the dialog component's "
+                  "BDisplayDialog was called (mode 1, steps 3 4 11 12 19 20) and answered 0",
+                  0) == 0)
+        dialog = r.notePage(n);
+    }
+    EXPECT_EQ(first, 0u) << c.what << r.out;
+    EXPECT_EQ(dialog, 3u) << c.what << r.out;
+    // What the component was handed, as the machine shows it.
+    const std::string shown = Dir() + "/passes_duplex_shown.json";
+    ASSERT_EQ(Kvrend("print --machine " + machine + " --job " + Dir() +
+                     "/passes_duplex_job.json -o - --machine-out " + shown + " > /dev/null")
+                  .status,
+              0);
+    std::ifstream in(shown);
+    const json calls = json::parse(in)["outside"]["duplexDialogCalls"];
+    ASSERT_EQ(calls.size(), 1u) << c.what;
+    EXPECT_EQ(calls[0]["modal"], c.modal) << c.what;
+    EXPECT_EQ(calls[0]["evenFirst"], c.evenFirst) << c.what;
+    EXPECT_EQ(calls[0]["steps"], json({3, 4, 11, 12, 19, 20})) << c.what;
   }
-  EXPECT_TRUE(HasNote(r, "pass 1: 2, 4, blank"));
-  EXPECT_TRUE(HasNote(r, "pass 2: 1, 3, 5"));
-  // The state before the first page, the dialog step after the third.
-  size_t first = std::string::npos, dialog = std::string::npos;
-  for (const auto& n : r.notes) {
-    if (n.rfind("escape 3882 (first pass) answered 1", 0) == 0) first = r.notePage(n);
-    if (n.rfind("escape 3882 (second pass, dialog requested) answered 1; the dialog component's "
-                "BDisplayDialog was called (mode 1, steps 3 4 11 12 19 20) and answered 0",
-                0) == 0)
-      dialog = r.notePage(n);
-  }
-  EXPECT_EQ(first, 0u) << r.out;
-  EXPECT_EQ(dialog, 3u) << r.out;
 }
 
 TEST(PrintPasses, DialogThatFailsOrIsMissingLeavesThePagesPrinting) {
@@ -233,6 +269,23 @@ TEST(PrintPasses, RawJobsKeepTheApplicationsOrder) {
   ASSERT_EQ(r.printed.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(r.printed[i].pages, std::vector<int>{i + 1});
   EXPECT_FALSE(HasNote(r, "escape 3880"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrintPasses, ExamplesShowThePasses) {
+  const std::string machine = Machine("examples", nullptr);
+  PassRun r = Print(machine, SourcePath("/examples/job-booklet.json"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.printed.size(), 4u);
+  EXPECT_EQ(r.printed[0].pages, (std::vector<int>{1, 8}));
+  EXPECT_EQ(r.printed[0].cells, (std::vector<int>{1, 2}));
+  r = Print(machine, SourcePath("/examples/job-manual-duplex.json"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.printed.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(r.printed[i].rotated, i < 3) << i;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Watermarked jobs rendered by Ghostscript: the watermark is what differs from the same job
 // printed without one.
+#include "support/watermark_pixels.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,61 +15,6 @@
 namespace {
 
 constexpr int kDpi = 36;
-constexpr double kPi = 3.14159265358979323846;
-
-struct Blob {
-  long count = 0;
-  double cx = 0, cy = 0;  // pixels, y down
-  double angle = 0;       // principal axis, degrees counter-clockwise from the x axis
-  long upper = 0, lower = 0;
-  double r = 0, g = 0, b = 0;  // mean colour of the watermarked pixels
-};
-
-// The pixels where `marked` differs from `plain`.
-Blob Difference(const RgbPage& marked, const RgbPage& plain) {
-  Blob blob;
-  if (marked.width != plain.width || marked.height != plain.height) return blob;
-  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-  for (int y = 0; y < marked.height; ++y) {
-    for (int x = 0; x < marked.width; ++x) {
-      const unsigned char* m = marked.At(x, y);
-      const unsigned char* p = plain.At(x, y);
-      if (m[0] == p[0] && m[1] == p[1] && m[2] == p[2]) continue;
-      ++blob.count;
-      sx += x;
-      sy += y;
-      sxx += double(x) * x;
-      syy += double(y) * y;
-      sxy += double(x) * y;
-      (y < marked.height / 2 ? blob.upper : blob.lower)++;
-      blob.r += m[0];
-      blob.g += m[1];
-      blob.b += m[2];
-    }
-  }
-  if (!blob.count) return blob;
-  const double n = double(blob.count);
-  blob.cx = sx / n;
-  blob.cy = sy / n;
-  const double mxx = sxx / n - blob.cx * blob.cx, myy = syy / n - blob.cy * blob.cy,
-               mxy = sxy / n - blob.cx * blob.cy;
-  // y grows downwards in the image; the angle is measured with y upwards.
-  blob.angle = -0.5 * std::atan2(2 * mxy, mxx - myy) * 180.0 / kPi;
-  blob.r /= n;
-  blob.g /= n;
-  blob.b /= n;
-  return blob;
-}
-
-// The angle of an undirected axis, in [0, 180).
-double Axis(double degrees) {
-  double a = std::fmod(degrees, 180.0);
-  return a < 0 ? a + 180.0 : a;
-}
-double AxisDistance(double a, double b) {
-  const double d = std::fabs(Axis(a) - Axis(b));
-  return std::min(d, 180.0 - d);
-}
 
 class WatermarkPixelsTest : public ::testing::Test {
  protected:

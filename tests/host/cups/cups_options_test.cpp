@@ -101,3 +101,62 @@ TEST(PjlAsText, OneCommandALineWithLabelledValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The PPD's own option names land on the same job fields as the IPP names they stand for.
+TEST(CupsOptions, PpdNamesMapOntoTheJob) {
+  host::CupsJobArgs args{
+      "5",
+      "u",
+      "t",
+      "1",
+      host::ParseCupsOptions("Duplex=DuplexTumble PageSize=B5JIS InputSlot=Manual MediaType=Heavy "
+                             "Resolution=300dpi ColorModel=Gray KVJobStorage=Private "
+                             "KVJobName=Custom.Minutes KVJobUserName={Text=ann} KVWatermark=Copy "
+                             "KVPagesWatermarked=true KVManualDuplex=True"),
+      true,
+      {}};
+  args.ppd.mediaTypes = {{"Plain", 1}, {"Heavy", 258}};
+  std::vector<std::string> warnings;
+  const nlohmann::json job = host::CupsJobDescription(args, &warnings);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  const nlohmann::json& dm = job["devmode"];
+  EXPECT_EQ(dm["dmDuplex"], 3);
+  EXPECT_EQ(dm["dmFormName"], "B5 (JIS)");
+  EXPECT_EQ(dm["dmDefaultSource"], 4);
+  EXPECT_EQ(dm["dmMediaType"], 258);
+  EXPECT_EQ(dm["dmPrintQuality"], 300);
+  EXPECT_EQ(dm["dmColor"], 1);
+  EXPECT_EQ(job["features"]["Duplex"], "DuplexTumble");
+  const nlohmann::json& p = job["private"];
+  EXPECT_EQ(p["jobStorageMode"], 2);
+  EXPECT_EQ(p["jobPinRequired"], 1);
+  EXPECT_EQ(p["jobName"], "Minutes");
+  EXPECT_EQ(p["jobNameIsCustom"], 1);
+  EXPECT_EQ(p["jobUserName"], "ann");
+  EXPECT_EQ(p["watermarkText"], "COPY");
+  EXPECT_EQ(p["watermarkFirstPageOnly"], 1);
+  EXPECT_EQ(p["manualDuplex"], 1);
+  host::JobDescription parsed;
+  std::string error;
+  EXPECT_TRUE(host::ParseJobDescription(job.dump(), &parsed, &error)) << error;
+
+  // Values the queue does not offer are reported, and a job name too long for the device too.
+  warnings.clear();
+  host::CupsJobDescription({"5",
+                            "u",
+                            "t",
+                            "1",
+                            host::ParseCupsOptions("MediaType=Cardboard InputSlot=Tray9 "
+                                                   "KVJobName=Custom.AVeryLongJobNameIndeed"),
+                            true,
+                            {}},
+                           &warnings);
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_NE(warnings[0].find("MediaType=Cardboard ignored"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[1].find("InputSlot=Tray9 ignored"), std::string::npos) << warnings[1];
+  EXPECT_NE(warnings[2].find("1 to 16 characters"), std::string::npos) << warnings[2];
+}
+
+}  // namespace

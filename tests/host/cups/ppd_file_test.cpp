@@ -74,6 +74,7 @@ TEST(PpdFile, DescribesTheQueue) {
            "*KVJobStorage Private/Private Job (PIN): \"\"",
            "*ParamCustomKVJobName Text/Stored Job Name: 1 string 1 16",
            "*OpenUI *KVPagesWatermarked/Watermark Pages: Boolean",
+           "*InputSlot Manual/Manual Feed: \"\"",
        })
     EXPECT_NE(ppd.find(std::string(line) + "\n"), std::string::npos) << line;
   // Finishing only where the queue has it.

@@ -14,6 +14,7 @@
 #include "support/command_run.h"
 #include "support/ghostscript.h"
 #include "support/sheet_checker.h"
+#include "support/watermark_pixels.h"
 
 namespace {
 
@@ -127,6 +128,41 @@ TEST(DocumentMedia, EachSheetIsItsPagesMediaWithTheDefaultJob) {
   EXPECT_EQ(p.said.find("warning"), std::string::npos) << p.said;
 }
 
+// After a page on a sheet of its own, a page that asks for nothing is back on the job's paper.
+TEST(DocumentMedia, APageAfterOneOfItsOwnMediaTakesTheJobsPaperAgain) {
+  const std::string doc =
+      "%!PS-Adobe-3.0\n%%Pages: 2\n%%DocumentMedia: A3 842 1191 0 () ()\n"
+      "%%EndComments\n" +
+      kProlog + "%%Page: 1 1\n%%PageMedia: A3\n(Page 1) 842 1191 pg showpage\n" +
+      "%%Page: 2 2\n(Page 2) 595 842 pg showpage\n%%Trailer\n%%EOF\n";
+  const Printed p = Print("back", doc, R"({"devmode": {"dmPaperSize": 9}})");
+  ASSERT_EQ(p.status, 0) << p.said;
+  ASSERT_EQ(p.sheets.size(), 2u) << p.said;
+  EXPECT_NEAR(p.sheets[0].height, Pixels(1191), 1);
+  EXPECT_NEAR(p.sheets[1].width, Pixels(595.28), 1);
+  EXPECT_NEAR(p.sheets[1].height, Pixels(841.89), 1);
+  ExpectWholeAndCentred(p.sheets[0], "sheet 1");
+  ExpectWholeAndCentred(p.sheets[1], "sheet 2");
+}
+
+// A document whose setup sets Letter, as drivers write the paper feature, on an A4 job: its
+// pages are Letter sheets, not A4 ones with their right edge cut.
+TEST(DocumentMedia, TheDocumentsSetupPaperIsEveryPagesMedia) {
+  const std::string doc =
+      "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n" + kProlog +
+      "%%BeginSetup\n%%BeginFeature: *PageSize Letter\n<</PageSize [612 792]>> setpagedevice\n"
+      "%%EndFeature\n%%EndSetup\n%%Page: 1 1\n(Page 1) 612 792 pg showpage\n"
+      "%%Page: 2 2\n(Page 2) 612 792 pg showpage\n%%Trailer\n%%EOF\n";
+  const Printed p = Print("setup_letter", doc, R"({"devmode": {"dmPaperSize": 9}})");
+  ASSERT_EQ(p.status, 0) << p.said;
+  ASSERT_EQ(p.sheets.size(), 2u) << p.said;
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(p.sheets[i].width, Pixels(612), 1);
+    EXPECT_NEAR(p.sheets[i].height, Pixels(792), 1);
+    ExpectWholeAndCentred(p.sheets[i], "sheet " + std::to_string(i + 1));
+  }
+}
+
 // Fit-to-paper, from the command or from the job: every page on A4, turned to its own
 // orientation, scaled whole into it (A3 down, A5 up).
 TEST(DocumentMedia, FitToPaperScalesEveryPageWholeIntoTheJobsPaper) {
@@ -176,6 +212,17 @@ TEST(DocumentMedia, Ps2writePagesKeepTheirMedia) {
     EXPECT_NEAR(p.sheets[i].width, Pixels(sizes[i][0]), 1) << which;
     EXPECT_NEAR(p.sheets[i].height, Pixels(sizes[i][1]), 1) << which;
     ExpectWholeAndCentred(p.sheets[i], which);
+  }
+  // Fitted, the pages go into the job's paper (A4 by default), not into the union of the
+  // pages that the document's %%BoundingBox: gives.
+  const Printed fit = Print("pw_fit", text.str(), "{}", "--fit-to-paper");
+  ASSERT_EQ(fit.status, 0) << fit.said;
+  ASSERT_EQ(fit.sheets.size(), 3u) << fit.said;
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string which = "fitted sheet " + std::to_string(i + 1);
+    EXPECT_NEAR(fit.sheets[i].width, Pixels(i == 1 ? 841.89 : 595.28), 1) << which;
+    EXPECT_NEAR(fit.sheets[i].height, Pixels(i == 1 ? 595.28 : 841.89), 1) << which;
+    ExpectWholeAndCentred(fit.sheets[i], which);
   }
 }
 
@@ -279,29 +326,6 @@ TEST(DocumentMedia, MediaThatCannotBeHonouredAreSaidAndThePagesStillPrint) {
   EXPECT_EQ(p.said.find("page 1:"), std::string::npos) << p.said;
 }
 
-// The pixels where two renderings of a sheet differ: their count, centre and principal axis.
-struct Difference {
-  long count = 0;
-  double cx = 0, cy = 0, angle = 0;
-};
-Difference Compare(const RgbPage& a, const RgbPage& b) {
-  Difference d;
-  if (a.width != b.width || a.height != b.height) return d;
-  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) {
-      if (std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y))) continue;
-      ++d.count, sx += x, sy += y, sxx += double(x) * x, syy += double(y) * y, sxy += double(x) * y;
-    }
-  if (!d.count) return d;
-  const double n = double(d.count);
-  d.cx = sx / n, d.cy = sy / n;
-  const double mxx = sxx / n - d.cx * d.cx, myy = syy / n - d.cy * d.cy,
-               mxy = sxy / n - d.cx * d.cy;
-  d.angle = -0.5 * std::atan2(2 * mxy, mxx - myy) * 180.0 / 3.14159265358979323846;  // y up
-  return d;
-}
-
 // A document printed with the job's watermark: the job spools as EMF, so every page, on the
 // job's sheet or on one of its own, gets the watermark at its angle in the sheet's centre.
 TEST(DocumentMedia, DocumentPagesCarryTheJobsWatermark) {
@@ -322,12 +346,63 @@ TEST(DocumentMedia, DocumentPagesCarryTheJobsWatermark) {
   for (size_t i = 0; i < 3; ++i) {
     const std::string which = "sheet " + std::to_string(i + 1);
     const RgbPage& sheet = marked.sheets[i];
-    const Difference d = Compare(sheet, plain.sheets[i]);
+    const Blob d = Difference(sheet, plain.sheets[i]);
     ASSERT_GT(d.count, 100) << which << ": no watermark";
     EXPECT_NEAR(d.cx, sheet.width / 2.0, sheet.width * 0.05) << which;
     EXPECT_NEAR(d.cy, sheet.height / 2.0, sheet.height * 0.05) << which;
-    EXPECT_NEAR(d.angle, 30, 4) << which;
+    EXPECT_LT(AxisDistance(d.angle, 30), 4) << which << ": " << d.angle;
+    // The same text at the same size on every sheet, whatever its size.
+    EXPECT_NEAR(d.length, Difference(marked.sheets[0], plain.sheets[0]).length, 2) << which;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string PrintedStream(const std::string& name, const std::string& doc,
+                          const std::string& jobJson, CommandRun* run) {
+  const std::string docFile = WriteFile(name + ".ps", doc);
+  const std::string jobFile = WriteFile(name + ".json", jobJson);
+  const std::string out = TempPath(name + ".prn");
+  *run = Kvrend("print --job " + jobFile + " --document " + docFile + " -o " + out);
+  std::ifstream in(out, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A document job is EMF unless it says RAW, so every page gets the per-page request without a
+// watermark too, and N-up frames and the last-page flag follow it; a job that says RAW keeps RAW
+// and gets no frames.
+TEST(DocumentMedia, DocumentJobsAreEmfSoFramesFollowThePerPageRequest) {
+  const std::string nup = R"("private": {"pagesPerSheetIndex": 2, "nupPageBorders": 1},
+      "features": {"PagesPerSheet": "2"})";
+  CommandRun run;
+  const std::string emf = PrintedStream("frames", kMixed, "{" + nup + "}", &run);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(Count(emf, "/framenup T d"), 5u);
+  EXPECT_EQ(Count(emf, "VXDrawWaterMark"), 0u);
+  const std::string raw =
+      PrintedStream("frames_raw", kMixed, R"({"datatype": "RAW", )" + nup + "}", &run);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(Count(raw, "/framenup T d"), 0u);
+  // The last page of the document's %%Pages: is the job's last page.
+  const std::string last =
+      PrintedStream("last", kMixed, R"({"features": {"VXSpeedMech": "On"}})", &run);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(Count(last, "/VXLastPage false def"), 4u);
+  EXPECT_EQ(Count(last, "/VXLastPage true def"), 1u);
+  EXPECT_LT(last.find("%%Page: 5 5"), last.find("/VXLastPage true def"));
+  // On N-up the pages keep the job's sheet: no page has a sheet of its own.
+  EXPECT_EQ(Count(emf, "% Page media:"), 0u);
+  EXPECT_EQ(Count(PrintedStream("media", kMixed, "{}", &run), "% Page media:"), 4u);
 }
 
 }  // namespace

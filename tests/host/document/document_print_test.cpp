@@ -245,6 +245,11 @@ struct Picture {
     const png_byte* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
     return p[0] + p[1] + p[2] < 3 * 128;
   }
+  // Any ink: a thin line scaled down from the job's resolution shows gray, as it prints.
+  bool Inked(png_uint_32 x, png_uint_32 y) const {
+    const png_byte* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return p[0] + p[1] + p[2] < 3 * 240;
+  }
 };
 
 bool ReadPng(const std::string& path, Picture* picture) {
@@ -278,13 +283,14 @@ TEST(RenderCommand, WideDocumentPagesRunUpTheSheet) {
   Picture picture;
   ASSERT_TRUE(ReadPng(dir + "/page-001.png", &picture));
   EXPECT_EQ(picture.width, 165u);  // the A4 sheet, portrait
-  EXPECT_EQ(picture.height, 234u);
+  // Scaled down from 160 dpi, the last part row is dropped.
+  EXPECT_NEAR(picture.height, 234u, 1u);
   // The square's left side (page y = 100) lies 295 pt from the sheet's left, between 42 and
   // 242 pt from its top (page x = 800 ... 600).
   bool side = false;
-  for (png_uint_32 x = 80; x <= 85; ++x) side = side || picture.Dark(x, 39);
+  for (png_uint_32 x = 80; x <= 85; ++x) side = side || picture.Inked(x, 39);
   EXPECT_TRUE(side);
-  EXPECT_FALSE(picture.Dark(110, 39));  // inside the square
+  EXPECT_FALSE(picture.Inked(110, 39));  // inside the square
 }
 
 // The default job's three A4 pages as pictures: A4 at 50 dpi, and the frame the core draws just
@@ -300,15 +306,15 @@ TEST(RenderCommand, DefaultJobMakesOnePicturePerPage) {
     std::snprintf(name, sizeof name, "/page-%03d.png", page);
     Picture picture;
     ASSERT_TRUE(ReadPng(dir + name, &picture)) << name;
-    EXPECT_EQ(picture.width, 413u);   // 595 pt
-    EXPECT_EQ(picture.height, 585u);  // 842 pt
+    EXPECT_EQ(picture.width, 413u);         // 595 pt
+    EXPECT_NEAR(picture.height, 585u, 1u);  // 842 pt (scaled down from 400 dpi)
     // The frame's left and right bars cross the middle row near the edges, nothing between.
     const png_uint_32 y = picture.height / 2;
     bool left = false, right = false, between = false;
-    for (png_uint_32 x = 0; x < 20; ++x) left = left || picture.Dark(x, y);
+    for (png_uint_32 x = 0; x < 20; ++x) left = left || picture.Inked(x, y);
     for (png_uint_32 x = picture.width - 20; x < picture.width; ++x)
-      right = right || picture.Dark(x, y);
-    for (png_uint_32 x = 20; x < picture.width - 20; ++x) between = between || picture.Dark(x, y);
+      right = right || picture.Inked(x, y);
+    for (png_uint_32 x = 20; x < picture.width - 20; ++x) between = between || picture.Inked(x, y);
     EXPECT_TRUE(left && right && !between) << name;
     EXPECT_FALSE(picture.Dark(picture.width / 2, picture.height * 4 / 5)) << name;
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,10 @@ TEST(PageMedia, EachPageGetsTheSheetItAsksForOrIsScaledWholeIntoTheJobsPaper) {
        "its media of 595 x 0 points (%%PageMedia: Flat) is not a page size"},
       {"negative size", Sized(-595, 842), false, false, false, false, a4w, a4h, 1, 0, 0,
        "its media of -595 x 842 points (/PageSize in the page's setup) is not a page size"},
+      {"under a point", Sized(0.001, 842), false, false, true, false, a4w, a4h, 1, 0, 0,
+       "is not a page size; the page takes the job's paper"},
+      {"not a number", Sized(std::nan(""), 842), false, false, false, false, a4w, a4h, 1, 0, 0,
+       "is not a page size"},
       {"negative medium", Named("Back"), false, false, true, false, a4w, a4h, 1, 0, 0,
        "is not a page size; the page takes the job's paper"},
   };
@@ -93,7 +98,7 @@ TEST(PageMedia, EachPageGetsTheSheetItAsksForOrIsScaledWholeIntoTheJobsPaper) {
     paper.severalPerSheet = c.nup;
     paper.fitToPaper = c.fit;
     std::vector<std::string> said;
-    const host::PagePlacement p = host::PlacePage(c.head, Header(), "", paper, kForms, 3,
+    const host::PagePlacement p = host::PlacePage(c.head, Header(), {}, paper, kForms, 3,
                                                   [&](const std::string& w) { said.push_back(w); });
     EXPECT_EQ(p.ownSheet, c.ownSheet);
     EXPECT_NEAR(p.sheetWidthPt, c.sheetW, 0.01);
@@ -115,10 +120,25 @@ TEST(PageMedia, EachPageGetsTheSheetItAsksForOrIsScaledWholeIntoTheJobsPaper) {
 // orientation and within a few points, never a size merely near it.
 TEST(PageMedia, DefaultMediumAndFormMatching) {
   const host::PagePlacement p =
-      host::PlacePage({}, Header(), "A3", host::JobPaper{}, kForms, 1, {});
+      host::PlacePage({}, Header(), Named("A3"), host::JobPaper{}, kForms, 1, {});
   EXPECT_TRUE(p.ownSheet);
   EXPECT_EQ(p.sheetHeightPt, 1191);
   EXPECT_NE(p.asked.find("the document's default %%PageMedia: A3"), std::string::npos) << p.asked;
+  // The document's setup's /PageSize comes before its default %%PageMedia:, a page's own
+  // medium before both.
+  host::DscPageHead defaults = Named("A3");
+  defaults.hasPageSize = true;
+  defaults.pageSize[0] = 612;
+  defaults.pageSize[1] = 792;
+  const host::PagePlacement letter =
+      host::PlacePage({}, Header(), defaults, host::JobPaper{}, kForms, 1, {});
+  EXPECT_TRUE(letter.ownSheet);
+  EXPECT_EQ(letter.sheetWidthPt, 612);
+  EXPECT_NE(letter.asked.find("/PageSize in the document's setup"), std::string::npos);
+  const host::PagePlacement own =
+      host::PlacePage(Named("A4L"), Header(), defaults, host::JobPaper{}, kForms, 1, {});
+  EXPECT_EQ(own.sheetWidthPt, 842);
+  EXPECT_EQ(own.sheetHeightPt, 595);
   ASSERT_NE(host::MatchForm(kForms, 842, 595), nullptr);
   EXPECT_EQ(host::MatchForm(kForms, 842, 595)->name, "A4");
   EXPECT_EQ(host::MatchForm(kForms, 612, 795)->name, "Letter");

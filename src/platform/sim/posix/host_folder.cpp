@@ -226,10 +226,12 @@ std::uint32_t CreateNewHostFile(const std::string& hostPath, bool readToo, FILE*
   return 0;
 }
 
-void RemoveHostTree(const std::string& hostPath) {
+bool RemoveHostTree(const std::string& hostPath, std::string* why) {
   // The folder is ours alone (mode 0700), and remove_all removes links without following them.
   std::error_code ec;
   std::filesystem::remove_all(hostPath, ec);
+  if (ec && why) *why = ec.message();
+  return !ec;
 }
 
 std::uint32_t HostProcessId() {

@@ -11,6 +11,7 @@
 
 #include "platform/interrupts.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/machine_signal.h"
 
 namespace platform {
 
@@ -21,9 +22,14 @@ std::mutex g_mutex;
 // by a joinable thread's destructor.
 std::thread* g_waiter = nullptr;
 std::atomic<bool> g_stopping{false};
-// Sent to the waiter only to end it at a normal end, so no extra thread outlives main (leak
-// checkers stop every thread at exit).
+// Sent to the waiter to end it at a normal end, so no extra thread outlives main (leak checkers
+// stop every thread at exit); from anyone else it ends the process like the others.
 constexpr int kStopSignal = SIGUSR2;
+// Every signal that would end the process and can be caught. SIGPIPE and SIGXFSZ raised by a
+// write stay pending on the writing thread, so the write fails (EPIPE, EFBIG) and the command
+// reports it; sent by someone else they end the command after the clean-up.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGALRM,
+                                  SIGUSR1, SIGUSR2, SIGXFSZ, SIGPIPE};
 std::vector<std::string>& Registered() {
   static std::vector<std::string> paths;
   return paths;
@@ -32,19 +38,24 @@ std::vector<std::string>& Registered() {
 sigset_t EndingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  sigaddset(&set, kStopSignal);
+  for (int signal : kEndingSignals) sigaddset(&set, signal);
   return set;
 }
 
-[[noreturn]] void CleanUpAndEnd(int signal) {
+// A program the command runs and waits for, ended with it.
+std::atomic<int> g_child{0};
+
+void RemoveEverything() {
+  if (const int child = g_child.load(); child > 0) kill(child, SIGTERM);
   {
     std::lock_guard<std::mutex> guard(g_mutex);
     for (const auto& path : Registered()) unlink(path.c_str());
   }
   sim::machine().RemoveFileRootOnSignal();
+}
+
+[[noreturn]] void CleanUpAndEnd(int signal) {
+  RemoveEverything();
   ::signal(signal, SIG_DFL);
   sigset_t one;
   sigemptyset(&one);
@@ -57,15 +68,14 @@ sigset_t EndingSignals() {
 }  // namespace
 
 void EndCleanlyOnSignals() {
-  ::signal(SIGPIPE, SIG_IGN);
   const sigset_t set = EndingSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   g_waiter = new std::thread([set] {
     for (;;) {
       int signal = 0;
       if (sigwait(&set, &signal) != 0) continue;
-      if (signal != kStopSignal) CleanUpAndEnd(signal);
       if (g_stopping) return;
+      CleanUpAndEnd(signal);
     }
   });
 }
@@ -77,6 +87,19 @@ void StopEndingCleanlyOnSignals() {
   g_waiter->join();
   delete g_waiter;
   g_waiter = nullptr;
+}
+
+void EndWithCommand(int processId) {
+  g_child = processId;
+}
+
+void EndNow(int status) {
+  RemoveEverything();
+  _exit(status);
+}
+
+bool RemoveMachineFolder(std::string* error) {
+  return sim::RemoveMachineFolder(error);
 }
 
 void RemoveIfInterrupted(const std::string& hostPath) {

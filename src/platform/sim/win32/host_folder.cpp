@@ -297,8 +297,12 @@ std::uint32_t CreateNewHostFile(const std::string& hostPath, bool readToo, FILE*
   return 0;
 }
 
-void RemoveHostTree(const std::string& hostPath) {
-  if (!hostPath.empty()) RemoveTree(ExtendedPath(hostPath));
+bool RemoveHostTree(const std::string& hostPath, std::string* why) {
+  if (hostPath.empty()) return true;
+  RemoveTree(ExtendedPath(hostPath));
+  const bool gone = GetFileAttributesW(ExtendedPath(hostPath).c_str()) == INVALID_FILE_ATTRIBUTES;
+  if (!gone && why) *why = "the folder is still there";
+  return gone;
 }
 
 std::uint32_t HostProcessId() {

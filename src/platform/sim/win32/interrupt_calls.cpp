@@ -21,6 +21,14 @@ std::vector<std::string>& Registered() {
   return paths;
 }
 
+void RemoveEverything() {
+  {
+    std::lock_guard<std::mutex> guard(g_mutex);
+    for (const auto& path : Registered()) DeleteFileW(sim::WideFromUtf8(path).c_str());
+  }
+  sim::RemoveMachineFolderOnSignal();
+}
+
 BOOL WINAPI OnEnding(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -32,11 +40,7 @@ BOOL WINAPI OnEnding(DWORD event) {
     default:
       return FALSE;
   }
-  {
-    std::lock_guard<std::mutex> guard(g_mutex);
-    for (const auto& path : Registered()) DeleteFileW(sim::WideFromUtf8(path).c_str());
-  }
-  sim::RemoveMachineFolderOnSignal();
+  RemoveEverything();
   // As the POSIX build ends by SIGINT: 128 + 2.
   ExitProcess(130);
   return TRUE;
@@ -50,6 +54,19 @@ void EndCleanlyOnSignals() {
 
 void StopEndingCleanlyOnSignals() {
   SetConsoleCtrlHandler(OnEnding, FALSE);
+}
+
+void EndWithCommand(int) {
+  // A console's Ctrl+C reaches every process attached to it, the child too.
+}
+
+void EndNow(int status) {
+  RemoveEverything();
+  ExitProcess(static_cast<UINT>(status));
+}
+
+bool RemoveMachineFolder(std::string* error) {
+  return sim::RemoveMachineFolder(error);
 }
 
 void RemoveIfInterrupted(const std::string& hostPath) {
