@@ -88,6 +88,8 @@ compare "devmode convert" devmode convert "$scratch/default.bin" -o -
 # The test program (what needs Ghostscript, CUPS or POSIX processes is left out at build time,
 # see tests/windows_left_out.cmake).
 log="$scratch/kvrend_tests.log"
+echo "test program: $(wc -l < "$win/bin/kvrend_tests_left_out.txt") test files left out" \
+  "(listed in $win/bin/kvrend_tests_left_out.txt)"
 if (cd "$win/bin" && timeout 900 "$wine" ./kvrend_tests.exe < /dev/null > "$log" 2>&1); then
   grep -E '^\[  (PASSED|SKIPPED) ' "$log" | sort -u || true
 else

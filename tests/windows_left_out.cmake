@@ -1,36 +1,29 @@
-# The test files the Windows test program leaves out, and why. Everything else runs under Wine
-# (scripts/test-windows.sh).
-set(windows_left_out
-  # Render pages with Ghostscript, a Linux program here.
-  host/core/nup_sheets_test.cpp
-  host/core/print_passes_sheets_test.cpp
-  host/core/watermark_pixels_test.cpp
-  host/document/document_media_print_test.cpp
-  host/document/document_print_test.cpp
-  host/document/document_setup_print_test.cpp
-  host/document/redefined_showpage_test.cpp
-  # CUPS, which the Windows command does not have.
-  host/cups/cups_filter_test.cpp
-  host/cups/cups_options_test.cpp
-  host/cups/ppd_file_test.cpp
-  # Run the kvrend command through a POSIX shell or fork/exec and read its exit status.
-  host/cli/command_outputs_test.cpp
-  host/cli/command_start_test.cpp
-  host/cli/devmode_command_test.cpp
-  host/cli/kvrend_command_test.cpp
-  host/core/job_storage_print_test.cpp
-  host/core/pjl_header_test.cpp
-  host/core/pjl_values_print_test.cpp
-  host/core/print_bidi_test.cpp
-  host/core/print_images_test.cpp
-  host/core/print_job_test.cpp
-  host/core/print_passes_test.cpp
-  host/core/print_tracking_test.cpp
-  host/core/watermark_job_test.cpp
-  host/describe/machine_description_test.cpp
-  host/document/document_job_test.cpp
-  # POSIX links, modes and owners of the machine's real folder, and TMPDIR.
-  decoration/port_discovery_test.cpp
-  platform/file_root_test.cpp
-  platform/memory_files_test.cpp
-)
+# What the Windows test program leaves out, and why; everything else runs under Wine
+# (scripts/test-windows.sh). Sets windows_left_out (paths under tests/) from test_sources.
+#  - CUPS, which the Windows command does not have: all of host/cups/.
+#  - Files that render with Ghostscript, run the kvrend command as a POSIX child (through a
+#    shell or fork/exec and its exit status) or call POSIX directly (links, modes, owners,
+#    signals, TMPDIR): found by their includes, so a new such file is left out too.
+set(windows_left_out)
+set(windows_posix_marks
+  "^#include <(unistd|fcntl|spawn|signal|poll|dirent|dlfcn|sys/[a-z]+)\\.h>"
+  "^#include \"support/(command_run|program_run|pjl_print|ghostscript|sheet_checker)\\.h\"")
+foreach(source ${test_sources})
+  file(RELATIVE_PATH relative ${CMAKE_CURRENT_SOURCE_DIR} ${source})
+  set(leave FALSE)
+  if(relative MATCHES "^host/cups/")
+    set(leave TRUE)
+  else()
+    foreach(mark ${windows_posix_marks})
+      file(STRINGS ${source} hits REGEX "${mark}")
+      if(hits)
+        set(leave TRUE)
+      endif()
+    endforeach()
+  endif()
+  if(leave)
+    list(APPEND windows_left_out ${relative})
+  endif()
+endforeach()
+list(LENGTH windows_left_out windows_left_out_count)
+message(STATUS "Windows test program: ${windows_left_out_count} test files left out (tests/windows_left_out.cmake)")
