@@ -6,7 +6,8 @@ FUZZ_BUILD ?= build-fuzz
 WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 GENERATOR  ?= Ninja
-JOBS       ?= 2
+# As many build and test jobs as the machine has processors (on a shared machine: JOBS=4).
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 SOURCES     = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
 .PHONY: all deps configure build install deb test test-plain test-asan test-tsan fuzz format \
@@ -94,7 +95,9 @@ format-check: deps
 	@clang-format --dry-run --Werror $(SOURCES)
 
 # The default job on the default queue: the spooled stream in out/job.prn and a one-line summary.
-run: build
+# Only the command and its libraries are built for it, not the tests and benchmarks.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kvrend kvrend01
 	@mkdir -p out
 	@$(BUILD)/bin/kvrend print -o out/job.prn
 

@@ -21,6 +21,8 @@ int RunDevmode(const Args& args);
 int RunMachine(const Args& args);
 int RunPrint(const Args& args);
 int RunRender(const Args& args);
+int RunDiff(const Args& args);
+int RunExplain(const Args& args);
 int RunCupsFilter(const Args& args);
 int RunPpd(const Args& args);
 

@@ -416,12 +416,15 @@ constexpr const char* kUsage =
     "                               [--public-out PUB2.json]\n"
     "       kvrend devmode convert IN [--public PUB.json] [--machine M.json] -o OUT\n"
     "                              [--public-out PUB2.json]\n\n"
-    "show        print a stored (5096-byte, 'VXUI') or working (14004-byte, 'VXED') private\n"
-    "            record as JSON, every field by name\n"
+    "show        print a stored (5096-byte, 'VXUI') or working (14004-byte, 'VXED')\n"
+    "            private record as JSON, every field by name\n"
     "compress    working form to stored form\n"
     "decompress  stored form to working form\n"
-    "pack        set the fields of a JSON object on the base record (default: an empty\n"
-    "            record of the current version) and write the stored form\n\n"
+    "pack        set the fields of a JSON object on the base record (default: an\n"
+    "            empty record of the current version) and write the stored form\n"
+    "default, validate, convert\n"
+    "            send the DevMode request to the plug-in on the described queue and\n"
+    "            write the section it answers with (and the public DEVMODE)\n\n"
     "A file name of - means standard input or output.\n";
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/cli/commands.h"
+#include "host/cli/help_text.h"
 #include "host/system/host_system.h"
 #include "platform/interrupts.h"
 
@@ -35,6 +36,17 @@ const std::vector<CommandEntry>& Commands() {
        "run the job (or take a spool file) and render its PostScript to PNG pages with "
        "Ghostscript; --pjl shows the PJL header as text instead",
        RunRender},
+      {"explain",
+       "explain [--machine M.json] [--job J.json] [--document FILE.ps] [-o OUT] [--plugin FILE]",
+       "run a job and show each fragment of its stream with the settings its writer read "
+       "before it: private fields, feature options, printer data and registry values, with "
+       "their values",
+       RunExplain},
+      {"diff", "diff [--machine M.json] [--plugin FILE] A B",
+       "compare two jobs (job descriptions or spool files) fragment by fragment, aligned by "
+       "what wrote them, and for jobs the settings that differ; exit status 0 when they are "
+       "the same, 1 when they differ, 2 on trouble",
+       RunDiff},
       {"ppd", "ppd [--machine M.json] [-o FILE]",
        "write the PPD of the described queue for CUPS: its papers, two-sided printing, "
        "resolution, media types and the plug-in's settings as options, with kvrend as the filter",
@@ -58,7 +70,10 @@ void PrintHelp(FILE* to) {
                "Runs the kvrend01 PostScript rendering plug-in inside a reference driver core\n"
                "on a simulated machine.\n\n"
                "commands:\n");
-  for (const auto& c : host::Commands()) std::fprintf(to, "  %-40s %s\n", c.usage, c.summary);
+  for (const auto& c : host::Commands()) {
+    std::fputs(host::UsageLines("  ", c.usage).c_str(), to);
+    std::fputs(host::Wrapped(c.summary, 6, 6).c_str(), to);
+  }
   std::fprintf(to,
                "\nThe plug-in library is the libkvrend01.so beside this program, or the file\n"
                "named by the KVREND_PLUGIN environment variable.\n");
@@ -108,8 +123,10 @@ int Run(int argc, char** argv) {
   for (const auto& c : host::Commands()) {
     if (first != c.name) continue;
     host::Args args(argv + 2, argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-      std::printf("usage: kvrend %s\n\n%s\n", c.usage, c.summary);
+    // devmode's subcommands have a usage of their own.
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h") && first != "devmode") {
+      std::printf("%s\n%s", host::UsageLines("usage: ", c.usage).c_str(),
+                  host::Wrapped(c.summary, 0, 0).c_str());
       return 0;
     }
     return c.run(args);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/cli/commands.h"
+#include "host/cli/fragment_text.h"
 #include "host/cli/output_file.h"
 #include "host/core/debug_output.h"
 #include "host/core/job_runner.h"
@@ -28,64 +29,22 @@ void Error(const std::string& message) {
   std::fprintf(stderr, "kvrend print: %s\n", message.c_str());
 }
 
-const char* SourceName(FragmentSource source) {
-  switch (source) {
-    case FragmentSource::Core:
-      return "core";
-    case FragmentSource::RouteAB:
-      return "plug-in, route A/B (DrvWriteSPBuf)";
-    case FragmentSource::RouteC:
-      return "plug-in, route C (DrvWriteSpoolBuf)";
-  }
-  return "?";
-}
-
 // Prints each fragment as it comes: where it sits, what wrote it, and its text line by line
 // with control bytes made visible.
 class Annotator final : public FragmentListener {
  public:
   explicit Annotator(std::function<void(std::string_view)> put) : put_(std::move(put)) {}
   void OnFragment(const Fragment& f) override {
-    std::string origin = SourceName(f.source);
-    if (f.source == FragmentSource::Core) {
-      origin += ": " + std::string(f.where);
-    } else if (f.injection) {
-      origin += " at " + InjectionName(f.injection) + " (" + std::to_string(f.injection) + ")";
-    } else {
-      origin += " in " + std::string(f.where);
-    }
-    put_("@" + std::to_string(f.offset) + " +" + std::to_string(f.size) + " " + origin + "\n");
-    Show(f.bytes, f.size);
+    put_("@" + std::to_string(f.offset) + " +" + std::to_string(f.size) + " " + FragmentOrigin(f) +
+         "\n");
+    put_(VisibleLines({reinterpret_cast<const char*>(f.bytes), f.size}, "  | "));
   }
   void OnNote(std::string_view heading, const BYTE* bytes, size_t size) override {
     put_("-- " + std::string(heading) + "\n");
-    Show(bytes, size);
+    put_(VisibleLines({reinterpret_cast<const char*>(bytes), size}, "  | "));
   }
 
  private:
-  void Show(const BYTE* bytes, size_t size) {
-    std::string line;
-    for (size_t i = 0; i < size; ++i) {
-      const unsigned char c = bytes[i];
-      if (c == '\n') {
-        line += "\\n";
-        Flush(&line);
-      } else if (c == '\r') {
-        line += "\\r";
-      } else if (c < 0x20 || c >= 0x7F) {
-        char esc[8];
-        std::snprintf(esc, sizeof esc, "\\x%02X", c);
-        line += esc;
-      } else {
-        line += static_cast<char>(c);
-      }
-    }
-    if (!line.empty()) Flush(&line);
-  }
-  void Flush(std::string* line) {
-    put_("  | " + *line + "\n");
-    line->clear();
-  }
   std::function<void(std::string_view)> put_;
 };
 

@@ -76,7 +76,10 @@ KVCore begin
 } bd
 % Pages: begin (cell, device space) and end (back to the sheet, then LH). No save and restore:
 % what a page defines (a plug-in's pattern, say) stays for the later pages.
-/kvbp {gsave kvcell mysetup concat} bd
+% A scaled page (kvscale): portrait pages keep their top edge's middle, landscape ones their
+% left edge's.
+/kvscale {} d
+/kvbp {gsave kvcell kvscale mysetup concat} bd
 % Before the page's showpage fragment: the cell's default space, as the platform's core has it
 % there (a watermark is centred and sized on the page in its cell).
 /kvpe {grestore gsave kvcell} bd
@@ -216,9 +219,9 @@ std::string PageSizeFeature(const PageGeometry& p) {
 }
 
 // Device pixels to points; landscape pages run up the sheet with their top at its left. A
-// mirrored page is mirrored on its sheet (in its cell), left to right. `restate` says every
-// flag, for a page whose sheet is not the one before.
-std::string PageMatrix(const PageGeometry& p, bool mirror, bool restate) {
+// mirrored page is mirrored on its sheet (in its cell), left to right; a scaled one is scaled
+// on it. `restate` says every flag, for a page whose sheet is not the one before.
+std::string PageMatrix(const PageGeometry& p, bool mirror, double scale, bool restate) {
   const double sx = 72.0 / p.resolutionX, sy = 72.0 / p.resolutionY;
   std::string out;
   if (p.landscape) {
@@ -231,12 +234,23 @@ std::string PageMatrix(const PageGeometry& p, bool mirror, bool restate) {
   }
   if (mirror) out += "/kvmirror [-1 0 0 1 " + Number(p.paperWidthPt) + " 0] d\n";
   out += "/mysetup kvpixels kvmirror matrix concatmatrix d\n";
+  // A scaled page keeps the middle of its top edge (portrait) or of its left edge (landscape,
+  // the sheet's bottom), where the plug-in centres its watermark on it.
+  if (scale != 1.0) {
+    const std::string x = Number(p.paperWidthPt / 2),
+                      y = p.landscape ? "0" : Number(p.paperHeightPt);
+    out += "/kvscale {" + x + " " + y + " translate " + Number(scale) + " dup scale " + x +
+           " neg " + y + " neg translate} bd\n";
+  } else if (restate) {
+    out += "/kvscale {} d\n";
+  }
   return out;
 }
 
 }  // namespace
 
-std::string CorePageMedia(const PageGeometry& page, bool mirror, std::string_view why) {
+std::string CorePageMedia(const PageGeometry& page, bool mirror, double scale,
+                          std::string_view why) {
   std::string out;
   if (!why.empty()) {
     // Names in it come from the document: only printable ASCII, so nothing ends the comment.
@@ -244,7 +258,7 @@ std::string CorePageMedia(const PageGeometry& page, bool mirror, std::string_vie
     for (char c : why.substr(0, 200)) out += c >= 0x20 && c < 0x7F ? c : '?';
     out += "\n";
   }
-  return Crlf(out + PageSizeFeature(page) + PageMatrix(page, mirror, true));
+  return Crlf(out + PageSizeFeature(page) + PageMatrix(page, mirror, scale, true));
 }
 
 std::string CoreSetup(const SetupFacts& facts) {
@@ -261,7 +275,7 @@ std::string CoreSetup(const SetupFacts& facts) {
          ">> setpagedevice\n%%EndFeature\n}featurecleanup\n";
   out += "featurebegin{\n<</NumCopies " + std::to_string(facts.copies < 1 ? 1 : facts.copies) +
          ">> setpagedevice\n}featurecleanup\n";
-  out += PageMatrix(p, facts.mirror, false);
+  out += PageMatrix(p, facts.mirror, facts.pageScale, false);
   return Crlf(out);
 }
 

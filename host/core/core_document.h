@@ -49,8 +49,9 @@ struct SetupFacts {
   PageGeometry page;
   int copies = 1;
   bool collate = false;
-  int duplex = 1;       // 1 simplex, 2 long edge, 3 short edge
-  bool mirror = false;  // pages mirrored left to right (the private settings' mirror image)
+  int duplex = 1;          // 1 simplex, 2 long edge, 3 short edge
+  bool mirror = false;     // pages mirrored left to right (the private settings' mirror image)
+  double pageScale = 1.0;  // each page scaled on its sheet (the private settings' page scale)
 };
 
 // The core's document setup, after its dictionary is begun ("KVCore begin"): fonts, the
@@ -59,7 +60,8 @@ std::string CoreSetup(const SetupFacts& facts);
 
 // A page whose sheet is not the one before it: the sheet's size and the page matrix for it,
 // after a comment saying why (printable ASCII of `why` only).
-std::string CorePageMedia(const PageGeometry& page, bool mirror, std::string_view why);
+std::string CorePageMedia(const PageGeometry& page, bool mirror, double scale,
+                          std::string_view why);
 
 // The arguments of definenup for pages of this geometry, followed by "definenup": one-up, or
 // the layout of the core's pages-per-sheet option ("2", "4", "6", "9", "16"; others are

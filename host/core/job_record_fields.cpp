@@ -1,13 +1,22 @@
 #include "host/core/job_record_fields.h"
 
+#include "platform/ansi_text.h"
 #include "platform/sim/machine.h"
+#include "platform/system_info.h"
 #include "platform/time.h"
 
 namespace host {
 
 namespace {
 
-constexpr const char16_t* kLocalMachine = u"\\\\WS-LOCAL";
+// This computer as the spooler names a job's sending machine ("\\NAME"), from the machine's
+// own computer name.
+std::u16string LocalMachine() {
+  char name[256] = {};
+  DWORD size = sizeof name;
+  if (!GetComputerNameA(name, &size)) return u"\\\\WS-LOCAL";
+  return u"\\\\" + platform::FromAnsi(std::string_view(name, size));
+}
 
 int DaysInMonth(int year, int month) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -53,7 +62,7 @@ bool ParseUtcTime(const std::string& t, SYSTEMTIME* time) {
 
 void ApplyJobRecordFields(const JobRecordFields& fields, bool entryExisted, sim::JobConfig* entry) {
   if (!entryExisted) {
-    entry->machineName = kLocalMachine;
+    entry->machineName = LocalMachine();
     auto guard = sim::machine().lock();
     entry->userName = sim::machine().User().account.user.name;
   }

@@ -405,7 +405,7 @@ bool JobRun::DocumentHead() {
   }
   Inject(PSINJECT_BEGINSETUP);
   WriteCore(CoreSetup({layout_.page, devmode_.dmCopies, devmode_.dmCollate == 1, devmode_.dmDuplex,
-                       facts_.mirror}),
+                       facts_.mirror, facts_.pageScale}),
             "document setup");
   Inject(PSINJECT_ENDSETUP);
   WriteCore("%%EndSetup\r\n", "end setup");
@@ -843,7 +843,7 @@ void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts
     sheet.paperWidthPt = place.sheetWidthPt;
     sheet.paperHeightPt = place.sheetHeightPt;
     sheet.landscape = false;
-    pageMedia_ = CorePageMedia(sheet, facts_.mirror, place.asked);
+    pageMedia_ = CorePageMedia(sheet, facts_.mirror, facts_.pageScale, place.asked);
     sheetSetup_ = DefineNupCall(sheet) + CorePageSetup(layout_.fontPixels);
     facts->pageWidth =
         static_cast<int32_t>(std::lround(sheet.paperWidthPt * sheet.resolutionX / 72));
@@ -851,7 +851,7 @@ void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts
         static_cast<int32_t>(std::lround(sheet.paperHeightPt * sheet.resolutionY / 72));
     facts->orientation = 1;  // drawn straight, whatever its shape
   } else if (onOwnSheet_) {
-    pageMedia_ = CorePageMedia(layout_.page, facts_.mirror, "the job's paper");
+    pageMedia_ = CorePageMedia(layout_.page, facts_.mirror, facts_.pageScale, "the job's paper");
   }
   onOwnSheet_ = place.ownSheet;
 }

@@ -1,5 +1,8 @@
 #include "host/core/settings_facts.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "devmode/devmode_layout.h"
 #include "devmode/devmode_record.h"
 #include "devmode/devmode_zlib.h"
@@ -16,6 +19,9 @@ SettingsFacts SettingsFactsOf(const std::vector<BYTE>& storedSection) {
   if (!working || !ok) return facts;
   const kv::devmode::Record s(working);
   facts.mirror = s.Get<"mirrorImage">() != 0;
+  const float scale = s.Get<"pageScaleFactor">();
+  if (std::isfinite(scale) && scale > 0 && s.Get<"booklet">() == 0 && s.Get<"fitToPaper">() == 0)
+    facts.pageScale = std::clamp(static_cast<double>(scale), 0.05, 20.0);
   if (s.Get<"watermarkEnabled">() == 1) {
     std::u16string text = s.Text<"watermarkText">();
     if (!text.empty()) facts.watermarkText = std::move(text);

@@ -17,6 +17,9 @@ struct SettingsFacts {
   // Its font style is italic (2 or 3): the application draws the text with a slanted font.
   bool italicWatermark = false;
   bool mirror = false;  // pages mirrored left to right
+  // The page scale (a factor not finite and above 0 counts as 1; booklets and fit-to-paper
+  // are not scaled): the core draws each page scaled, as the plug-in's watermark expects it.
+  double pageScale = 1.0;
 };
 
 // From the stored private section; all false when it has none or it does not decompress.

@@ -18,6 +18,7 @@
 #include "host/cups/cups_options.h"
 #include "host/cups/cups_spool.h"
 #include "host/cups/queue_state.h"
+#include "host/cups/stored_job_number.h"
 #include "host/describe/job_description.h"
 #include "host/describe/machine_description.h"
 #include "host/document/document_job.h"
@@ -96,7 +97,7 @@ int RunCupsFilter(const Args& args) {
   const std::string documentFile = args.size() == 6 ? args[5] : "-";
 
   std::vector<std::string> warnings;
-  const nlohmann::json description = CupsJobDescription(cups, &warnings);
+  nlohmann::json description = CupsJobDescription(cups, &warnings);
   for (const auto& w : warnings) CupsSay("WARNING", w);
 
   PrivateSpool spool;
@@ -135,6 +136,9 @@ int RunCupsFilter(const Args& args) {
     CupsSay("ERROR", error);
     return 1;
   }
+  std::string numbered;
+  NumberStoredJob(&description, &numbered);
+  if (!numbered.empty()) CupsSay("INFO", numbered);
   if (!ParseJobDescription(description.dump(), &job, &error)) {
     CupsSay("ERROR", "the job's options: " + error);
     return 1;

@@ -108,11 +108,15 @@ bool DocumentPages::NextPage() {
   if (!have_ || piece_.part != DscPart::PageStart) return false;
   label_.assign(piece_.bytes);
   // An opaque document's one page is the whole document: it has no head of its own.
-  DscPageHead defaults;
-  defaults.mediaName = reader_->defaultPageMedia();
-  defaults.hasPageSize = FindPageSize(setup_, defaults.pageSize);
+  if (!defaultsRead_) {
+    // What the document asks for every page is known once its setup is read.
+    defaultsRead_ = true;
+    defaults_.mediaName = reader_->defaultPageMedia();
+    defaults_.hasPageSize = FindPageSize(setup_, defaults_.pageSize);
+    setup_.clear();
+  }
   placement_ = reader_->Header().conforming
-                   ? PlacePage(reader_->pageHead(), reader_->Header(), defaults, paper_, forms_,
+                   ? PlacePage(reader_->pageHead(), reader_->Header(), defaults_, paper_, forms_,
                                piece_.ordinal, warn_)
                    : PagePlacement{};
   Pull();

@@ -55,7 +55,9 @@ class DocumentPages {
   JobPaper paper_;
   std::vector<FormSize> forms_;
   PagePlacement placement_;
-  std::string setup_;  // the document's setup as read, for its /PageSize (at most 64 KiB)
+  std::string setup_;     // the document's setup as read, for its /PageSize (at most 64 KiB)
+  DscPageHead defaults_;  // what the document asks for every page
+  bool defaultsRead_ = false;
   DscPiece piece_;
   bool have_ = false;
   bool started_ = false;

@@ -77,25 +77,30 @@ PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
   };
   // What the page asks for, strongest first: its setup's setpagedevice, its %%PageMedia:, a
   // %%PageBoundingBox: that is a form's size at the origin (converters write the media box so;
-  // any other box only bounds the marks), then the /PageSize of the document's setup and the
-  // document's default %%PageMedia:.
+  // any other box only bounds the marks), then the /PageSize of the document's setup, the
+  // document's default %%PageMedia: and the document's media.
   Asked asked;
   if (head.hasPageSize) {
     asked = {true, head.pageSize[0], head.pageSize[1], "/PageSize in the page's setup"};
   } else if (!head.mediaName.empty() &&
              !NamedMedium(header, head.mediaName, &asked, "%%PageMedia:")) {
     say("%%PageMedia: " + head.mediaName +
-        " is not a medium of the document's %%DocumentMedia:; the page takes the job's paper");
+        " is not a medium of the document's %%DocumentMedia:; it is left aside");
   }
-  if (!asked.any && head.mediaName.empty() && head.hasBox && head.box[0] == 0 && head.box[1] == 0 &&
+  if (!asked.any && head.hasBox && head.box[0] == 0 && head.box[1] == 0 &&
       MatchForm(forms, head.box[2], head.box[3]))
     asked = {true, head.box[2], head.box[3], "%%PageBoundingBox:"};
-  if (!asked.any && head.mediaName.empty() && defaults.hasPageSize)
+  if (!asked.any && defaults.hasPageSize)
     asked = {true, defaults.pageSize[0], defaults.pageSize[1], "/PageSize in the document's setup"};
-  if (!asked.any && head.mediaName.empty() && !defaults.mediaName.empty() &&
+  if (!asked.any && !defaults.mediaName.empty() &&
       !NamedMedium(header, defaults.mediaName, &asked, "the document's default %%PageMedia:"))
     say("the document's default %%PageMedia: " + defaults.mediaName +
-        " is not a medium of its %%DocumentMedia:; the page takes the job's paper");
+        " is not a medium of its %%DocumentMedia:; it is left aside");
+  // Last the document's own media (its first %%DocumentMedia:, or a %%BoundingBox: at the
+  // origin), when a form has that size: the page is drawn for it, whatever the job's paper.
+  if (!asked.any && header.mediaWidthPt > 0 &&
+      MatchForm(forms, header.mediaWidthPt, header.mediaHeightPt))
+    asked = {true, header.mediaWidthPt, header.mediaHeightPt, "the document's media"};
 
   const double jobW = paper.PageWidth(), jobH = paper.PageHeight();
   PagePlacement place;

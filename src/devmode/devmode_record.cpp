@@ -58,4 +58,27 @@ void StoreInteger(BYTE* at, FieldType type, std::int64_t value) {
   }
 }
 
+namespace {
+
+std::string Shown(std::string_view name, std::size_t i) {
+  std::string shown(name);
+  if (i) shown += "[" + std::to_string(i) + "]";
+  return shown;
+}
+
+}  // namespace
+
+void TraceFieldRead(std::string_view name, std::size_t i, std::int64_t value) {
+  platform::TraceRead("private", Shown(name, i), value);
+}
+void TraceFieldRead(std::string_view name, std::size_t i, double value) {
+  platform::TraceRead("private", Shown(name, i), value);
+}
+void TraceFieldRead(std::string_view name, std::size_t i, std::string_view value) {
+  platform::TraceRead("private", Shown(name, i), value);
+}
+void TraceFieldRead(std::string_view name, std::size_t i, std::u16string_view value) {
+  platform::TraceRead("private", Shown(name, i), value);
+}
+
 }  // namespace kv::devmode

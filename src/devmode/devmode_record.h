@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "devmode/devmode_layout.h"
+#include "platform/read_trace.h"
 
 namespace kv::devmode {
 
@@ -119,6 +120,12 @@ void StoreNarrow(BYTE* at, std::size_t bytes, std::string_view text);
 std::int64_t LoadInteger(const BYTE* at, FieldType type);
 void StoreInteger(BYTE* at, FieldType type, std::int64_t value);
 
+// A field read, for a tool that asks which settings a fragment's writer read.
+void TraceFieldRead(std::string_view name, std::size_t i, std::int64_t value);
+void TraceFieldRead(std::string_view name, std::size_t i, double value);
+void TraceFieldRead(std::string_view name, std::size_t i, std::string_view value);
+void TraceFieldRead(std::string_view name, std::size_t i, std::u16string_view value);
+
 // A view over a working form of at least kWorkingFormSize bytes. Out-of-range element indices
 // read as zero or empty and write nothing.
 template <typename Byte>
@@ -132,7 +139,14 @@ class BasicRecord {
     constexpr Slot s = SlotOf<N>();
     static_assert(IsNumber(s.type), "not a number field");
     using V = typename NumberOf<s.type>::type;
-    return i < s.count() ? Load<V>(bytes_ + s.Offset(i)) : V{};
+    const V v = i < s.count() ? Load<V>(bytes_ + s.Offset(i)) : V{};
+    if (platform::ReadsTraced()) {
+      if constexpr (std::is_floating_point_v<V>)
+        TraceFieldRead(N.view(), i, static_cast<double>(v));
+      else
+        TraceFieldRead(N.view(), i, static_cast<std::int64_t>(v));
+    }
+    return v;
   }
 
   template <FieldName N>
@@ -146,9 +160,14 @@ class BasicRecord {
     constexpr Slot s = SlotOf<N>();
     static_assert(IsText(s.type), "not a text field");
     if constexpr (s.type == FieldType::Char) {
-      return i < s.count() ? LoadNarrow(bytes_ + s.Offset(i), s.length) : std::string();
+      std::string text = i < s.count() ? LoadNarrow(bytes_ + s.Offset(i), s.length) : std::string();
+      if (platform::ReadsTraced()) TraceFieldRead(N.view(), i, std::string_view(text));
+      return text;
     } else {
-      return i < s.count() ? LoadWide(bytes_ + s.Offset(i), s.length) : std::u16string();
+      std::u16string text =
+          i < s.count() ? LoadWide(bytes_ + s.Offset(i), s.length) : std::u16string();
+      if (platform::ReadsTraced()) TraceFieldRead(N.view(), i, std::u16string_view(text));
+      return text;
     }
   }
 

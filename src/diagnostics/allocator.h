@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <new>
+#include <source_location>
 #include <utility>
 
 #include "platform/win_types.h"
@@ -15,7 +16,23 @@ namespace kv {
 enum class AllocKind : int { Object = 0, Record = 1 };
 
 void* Allocate(size_t size, AllocKind kind);
+// The same, for a helper that names its own caller: the leak report shows where.
+void* AllocateAt(size_t size, AllocKind kind, const std::source_location& where);
 void Release(void** pointer, AllocKind kind);
+
+// The plug-in library's operator new and delete (module_only/): hook blocks remembered by
+// address, so that a block from outside the module goes back to the process's operator delete.
+// While the hook itself is at work on this thread (tracking, reporting), a nested request is
+// served from plain memory instead of entering the tracker again.
+void* ModuleNew(size_t size, AllocKind kind, const void* caller) noexcept;
+void ModuleDelete(void* block) noexcept;
+
+// A program that links this code (rather than loading the plug-in library) tracks its own
+// allocations only when it asks for it before its first allocation; the plug-in library follows
+// the machine's settings alone.
+void TrackThisProgramToo();
+// Called by the plug-in library alone (module_only/), before its other static objects.
+void ServeThePluginLibrary();
 
 // Blocks currently live through the hook, per kind; lets tests see that a path released
 // everything it took.
@@ -24,17 +41,25 @@ long LiveBlocks(AllocKind kind);
 // Whether the process tracks allocations (chosen once, from the machine's profiler settings).
 bool MemoryTrackingActive();
 
-// An object that lives as long as the process and holds hook memory releases it through
-// `release` just before the unload report, so the report does not count it as leaked (the
-// object's own static destructor would run after the report). At most eight are kept.
-void ReleaseBeforeUnloadReport(void (*release)());
-
-// Constructs an object in hook memory (kind 0); null when the allocation fails.
+// Constructs an object in hook memory (kind 0); null when the allocation fails. The caller's
+// place (a default argument, so taken where NewObject is written) goes to the leak report.
 template <typename T, typename... Args>
-T* NewObject(Args&&... args) {
-  void* memory = Allocate(sizeof(T), AllocKind::Object);
+T* NewObjectFrom(const std::source_location& where, Args&&... args) {
+  void* memory = AllocateAt(sizeof(T), AllocKind::Object, where);
   if (!memory) return nullptr;
   return new (memory) T(std::forward<Args>(args)...);
+}
+template <typename T>
+T* NewObject(std::source_location where = std::source_location::current()) {
+  return NewObjectFrom<T>(where);
+}
+template <typename T, typename A>
+T* NewObject(A&& a, std::source_location where = std::source_location::current()) {
+  return NewObjectFrom<T>(where, std::forward<A>(a));
+}
+template <typename T, typename A, typename B>
+T* NewObject(A&& a, B&& b, std::source_location where = std::source_location::current()) {
+  return NewObjectFrom<T>(where, std::forward<A>(a), std::forward<B>(b));
 }
 
 template <typename T>

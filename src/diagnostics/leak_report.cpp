@@ -133,7 +133,10 @@ bool LeakReport::Open() {
 
 void LeakReport::Add(const MemBlockHeader& block, ReportType type) {
   const bool files = Open();
-  if (files) std::fwrite(&block, sizeof block, 1, binary_);
+  if (files) {
+    const MemBlockHeader recorded = AsRecorded(block);
+    std::fwrite(&recorded, sizeof recorded, 1, binary_);
+  }
   StartSymbols();
   char function[kLargestFunctionName] = {};
   const char* file = "";
@@ -159,6 +162,15 @@ void LeakReport::Add(const MemBlockHeader& block, ReportType type) {
       file = where.FileName;
       line = where.LineNumber;
     }
+  }
+  // A helper that named its caller's place: that is where the block was asked for.
+  std::source_location where;
+  if (BlockLocation(block, &where)) {
+    const size_t n = strnlen(where.function_name(), sizeof function - 1);
+    std::memcpy(function, where.function_name(), n);
+    function[n] = 0;
+    file = where.file_name();
+    line = where.line();
   }
   const std::string module = ModuleOfAddress(block.caller);
   char text[kLargestLine];

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <source_location>
 
 namespace kv {
 
@@ -24,7 +26,7 @@ struct MemBlockHeader {
   uint32_t kind;
   uint32_t reserved2;
   uint64_t caller;
-  uint8_t reserved3[8];
+  uint8_t reserved3[8];  // in memory only: the caller's place in the source (see below)
   uint8_t releasedAfterTeardown;
   uint8_t reserved4[7];
   uint64_t user;
@@ -58,5 +60,24 @@ static_assert(offsetof(MemBlockHeader, trailingGuardLength) == 96);
 static_assert(offsetof(MemBlockHeader, trailingGuardStart) == 104);
 static_assert(offsetof(MemBlockHeader, leadingGuardLength) == 112);
 static_assert(offsetof(MemBlockHeader, leadingGuard) == 120);
+
+// The caller's place in the source rides in the padding after the caller address while the
+// block lives; the report files get the header with those bytes zero, as the format has them.
+static_assert(sizeof(std::source_location) <= sizeof(MemBlockHeader::reserved3));
+inline void SetBlockLocation(MemBlockHeader& block, const std::source_location& where) {
+  std::memcpy(block.reserved3, &where, sizeof where);
+}
+inline bool BlockLocation(const MemBlockHeader& block, std::source_location* where) {
+  static constexpr uint8_t kNone[sizeof(block.reserved3)] = {};
+  if (std::memcmp(block.reserved3, kNone, sizeof kNone) == 0) return false;
+  std::memcpy(static_cast<void*>(where), block.reserved3, sizeof *where);
+  return true;
+}
+inline MemBlockHeader AsRecorded(const MemBlockHeader& block) {
+  MemBlockHeader copy;
+  std::memcpy(&copy, &block, sizeof copy);
+  std::memset(copy.reserved3, 0, sizeof copy.reserved3);
+  return copy;
+}
 
 }  // namespace kv

@@ -105,7 +105,8 @@ bool VXMemCollector::TakeMemory(size_t n, Raw* raw) {
   }
 }
 
-void* VXMemCollector::Allocate(size_t size, int kind, const void* caller, uint32_t* id) {
+void* VXMemCollector::Allocate(size_t size, int kind, const void* caller, uint32_t* id,
+                               const std::source_location* where) {
   if (id) *id = 0;
   if (settings_.failSize && size >= settings_.failSize) return nullptr;
   if (size == 0 || size > kLargestRequest) return nullptr;
@@ -134,6 +135,7 @@ void* VXMemCollector::Allocate(size_t size, int kind, const void* caller, uint32
   header->size = size;
   header->kind = static_cast<uint32_t>(kind);
   header->caller = reinterpret_cast<uintptr_t>(caller);
+  if (where) SetBlockLocation(*header, *where);
   header->source = static_cast<uint8_t>(raw.source);
   header->user = reinterpret_cast<uintptr_t>(user);
   header->raw = reinterpret_cast<uintptr_t>(raw.start);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <source_location>
 
 #include "diagnostics/leak_report.h"
 #include "diagnostics/mem_block_header.h"
@@ -23,8 +24,10 @@ class VXMemCollector {
   VXMemCollector& operator=(const VXMemCollector&) = delete;
 
   // Null for size 0, sizes at or above the fail size, sizes whose block size would wrap, and
-  // failed system allocations. `id` receives the block id.
-  void* Allocate(size_t size, int kind, const void* caller, uint32_t* id);
+  // failed system allocations. `id` receives the block id; `where`, when known, is the caller's
+  // place in the source, which the report prefers to what the symbols say of `caller`.
+  void* Allocate(size_t size, int kind, const void* caller, uint32_t* id,
+                 const std::source_location* where = nullptr);
   // A null pointer is a no-op; a block of the other kind (or not a tracked block) is reported
   // and not freed. Sets *pointer to null when freed.
   void Release(void** pointer, int kind);

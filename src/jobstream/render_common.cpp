@@ -8,6 +8,8 @@
 #include "devmode/devmode_zlib.h"
 #include "frame/per_job_record.h"
 #include "platform/ansi_text.h"
+#include "platform/read_trace.h"
+#include "platform/text_codec.h"
 #include "platform/wide_text.h"
 
 namespace kv {
@@ -69,7 +71,11 @@ std::optional<std::u16string> ReadFeature(PDEVOBJ pdevobj, std::u16string_view f
   name[n] = 0;
   WCHAR wide[kFeatureChars] = {};
   char narrow[kFeatureChars];
-  if (GetFeatureOption(pdevobj, name, wide, narrow, 0) != kFeaturePresent) return std::nullopt;
+  const bool present = GetFeatureOption(pdevobj, name, wide, narrow, 0) == kFeaturePresent;
+  if (platform::ReadsTraced())
+    platform::TraceRead("feature", platform::Utf8(feature),
+                        present ? std::u16string_view(wide) : u"(not set)");
+  if (!present) return std::nullopt;
   return std::u16string(wide);
 }
 

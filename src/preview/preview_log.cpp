@@ -120,13 +120,26 @@ PreviewLog& PreviewLog::Get(int category) {
   return *log;
 }
 
+namespace {
+
+// The log lives until the module unloads: its block goes back then, before the leak report.
+struct LogAtUnload {
+  ~LogAtUnload() { PreviewLog::Release(); }
+} g_logAtUnload;
+
+}  // namespace
+
 void PreviewLog::ResetForTesting() {
+  Release();
+}
+
+void PreviewLog::Release() {
   std::lock_guard<std::mutex> guard(g_creation);
   PreviewLog* log = g_log.exchange(nullptr);
   if (!log) return;
   log->~PreviewLog();
   void* memory = log;
-  Release(&memory, AllocKind::Object);
+  kv::Release(&memory, AllocKind::Object);
 }
 
 void PreviewLog::Write(int category, int severity, const char* function, int line,

@@ -54,6 +54,8 @@ class PreviewLog {
 
   // Forgets the log, closing its file (a new machine, in tests).
   static void ResetForTesting();
+  // Closes the process's log and gives its memory back (at unload); a later write opens it anew.
+  static void Release();
 
  private:
   explicit PreviewLog(int category);

@@ -95,8 +95,10 @@ std::optional<std::u16string> DomainFromWinlogon() {
   return text;
 }
 
-std::unique_ptr<Environment>& Slot() {
-  static std::unique_ptr<Environment> slot = std::make_unique<Environment>();
+// In static storage rather than allocated: the object must exist even when memory tracking
+// refuses allocations (a fail size) from the module's load on.
+std::optional<Environment>& Slot() {
+  static std::optional<Environment> slot{std::in_place};
   return slot;
 }
 
@@ -112,10 +114,6 @@ int VersionClassOf(DWORD major, DWORD minor) {
 
 Environment::~Environment() {
   DeleteObject(appFacts_.load());
-}
-
-void Environment::ReleaseAppFlags() {
-  DeleteObject(appFacts_.exchange(nullptr));
 }
 
 const OSVERSIONINFOEXW& Environment::GetPlatformVersion() {
@@ -193,8 +191,6 @@ CTandorAppFlags* Environment::GetAppFlags() {
       if (CTandorAppFlags* facts = NewObject<CTandorAppFlags>()) {
         appFacts_.store(facts, std::memory_order_release);
         created = true;
-        // Released before a leak report at unload, which would otherwise count it.
-        ReleaseBeforeUnloadReport([] { TheEnvironment().ReleaseAppFlags(); });
       }
     }
   }
@@ -231,7 +227,8 @@ Environment& TheEnvironment() {
 }
 
 void ResetEnvironmentForTesting() {
-  Slot() = std::make_unique<Environment>();
+  Slot().reset();
+  Slot().emplace();
 }
 
 }  // namespace kv

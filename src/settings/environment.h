@@ -44,8 +44,6 @@ class Environment {
   // The application's behaviour-flag object, created on first request; null when it could not be
   // allocated (the next request tries again). Never released by the caller.
   CTandorAppFlags* GetAppFlags();
-  // Releases it (at unload, before the leak report); a later request makes it again.
-  void ReleaseAppFlags();
 
   // 1 when the executable's file name is "spoolsv.exe" / "PrintIsolationHost.exe" exactly.
   int IsSpoolerProcess();

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/read_trace.h"
 #include "platform/spooler.h"
+#include "platform/text_codec.h"
 
 namespace kv {
 
@@ -19,10 +21,27 @@ DWORD TextLimit(size_t maxChars) {
   return static_cast<DWORD>((maxChars + 1) * sizeof(WCHAR));
 }
 
-}  // namespace
+// A value read, for a tool that asks which settings a fragment's writer read: a number, text or
+// the value's size.
+void TraceValue(std::string_view kind, LPCWSTR key, LPCWSTR name, bool found, DWORD type,
+                const std::vector<BYTE>& data) {
+  std::u16string label = key ? std::u16string(key) + u"\\" : std::u16string();
+  if (name) label += name;
+  std::string value = "(not set)";
+  if (found && type == REG_DWORD && data.size() == 4) {
+    DWORD number;
+    std::memcpy(&number, data.data(), 4);
+    value = std::to_string(number);
+  } else if (found && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+    value = "\"" + platform::Utf8(TextOfValue(data.data(), data.size())) + "\"";
+  } else if (found) {
+    value = "(" + std::to_string(data.size()) + " bytes)";
+  }
+  platform::TraceRead(kind, platform::Utf8(label), std::string_view(value));
+}
 
-bool ReadPrinterBytes(HANDLE printer, LPCWSTR key, LPCWSTR name, std::vector<BYTE>* data,
-                      DWORD* type, DWORD limit) {
+bool ReadPrinterBytesUntraced(HANDLE printer, LPCWSTR key, LPCWSTR name, std::vector<BYTE>* data,
+                              DWORD* type, DWORD limit) {
   if (!printer || !name) return false;
   DWORD needed = 0, t = REG_NONE;
   const DWORD probe = PrinterData(printer, key, name, &t, nullptr, 0, &needed);
@@ -37,6 +56,17 @@ bool ReadPrinterBytes(HANDLE printer, LPCWSTR key, LPCWSTR name, std::vector<BYT
   data->resize(got < needed ? got : needed);
   if (type) *type = t;
   return true;
+}
+
+}  // namespace
+
+bool ReadPrinterBytes(HANDLE printer, LPCWSTR key, LPCWSTR name, std::vector<BYTE>* data,
+                      DWORD* type, DWORD limit) {
+  DWORD t = REG_NONE;
+  const bool found = ReadPrinterBytesUntraced(printer, key, name, data, &t, limit);
+  if (type) *type = t;
+  if (platform::ReadsTraced()) TraceValue("printer data", key, name, found, t, *data);
+  return found;
 }
 
 std::optional<DWORD> ReadPrinterDword(HANDLE printer, LPCWSTR key, LPCWSTR name) {
@@ -62,14 +92,19 @@ bool ReadPrinterText(HANDLE printer, LPCWSTR key, LPCWSTR name, size_t maxChars,
 bool ReadRegistryBytes(HKEY key, LPCWSTR name, std::vector<BYTE>* data, DWORD* type, DWORD limit) {
   if (!key) return false;
   DWORD size = 0, t = REG_NONE;
+  const auto done = [&](bool found) {
+    if (platform::ReadsTraced()) TraceValue("registry", nullptr, name, found, t, *data);
+    return found;
+  };
   if (RegQueryValueExW(key, name, nullptr, &t, nullptr, &size) != ERROR_SUCCESS || size > limit)
-    return false;
+    return done(false);
   data->assign(size, 0);
   DWORD got = size;
-  if (RegQueryValueExW(key, name, nullptr, &t, data->data(), &got) != ERROR_SUCCESS) return false;
+  if (RegQueryValueExW(key, name, nullptr, &t, data->data(), &got) != ERROR_SUCCESS)
+    return done(false);
   data->resize(got < size ? got : size);
   if (type) *type = t;
-  return true;
+  return done(true);
 }
 
 bool ReadRegistryText(HKEY key, LPCWSTR name, size_t maxChars, std::u16string* text) {

@@ -18,6 +18,16 @@
 #include "support/sim_fixture.h"
 #include "support/test_paths.h"
 
+// A template of a named namespace, which the debug information knows by its decorated name.
+namespace mem_tracking_test {
+template <int N>
+[[gnu::noinline]] void* LeakARecord() {
+  void* record = kv::Allocate(N, kv::AllocKind::Record);
+  asm volatile("" ::: "memory");
+  return record;
+}
+}  // namespace mem_tracking_test
+
 namespace {
 
 using kv::TrackingMode;
@@ -247,23 +257,71 @@ TEST(MemCollectorDeathTest, AnOverrunPastTheGuardPageEndsTheProcess) {
       "");
 }
 
-// The process's own pair is chosen once, by the registry: each mode in a fresh process.
+// The process's own pair is chosen once, by the registry: each mode in a fresh process. This
+// program links the plug-in's code instead of loading the library, so it tracks only when it
+// asks; without asking it stays untracked whatever the registry says.
 TEST(MemTrackingProcessTest, ThePairIsChosenOnceFromTheRegistry) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (DWORD mode : {0u, 1u, 3u, 7u}) {
-    SCOPED_TRACE(mode);
-    EXPECT_EXIT(
-        {
-          sim::machine().SetRegistryValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvantis\\VXProfiler",
-                                          u"TrackMemoryAllocation", REG_DWORD,
-                                          sim::DwordBytes(mode));
-          void* p = kv::Allocate(100, kv::AllocKind::Record);
-          const bool tracked = kv::MemoryTrackingActive();
-          kv::Release(&p, kv::AllocKind::Record);
-          std::_Exit(p == nullptr && tracked == (mode != 0) ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (const bool asked : {true, false}) {
+      SCOPED_TRACE(std::to_string(mode) + (asked ? ", asked" : ", not asked"));
+      EXPECT_EXIT(
+          {
+            sim::machine().SetRegistryValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvantis\\VXProfiler",
+                                            u"TrackMemoryAllocation", REG_DWORD,
+                                            sim::DwordBytes(mode));
+            if (asked) kv::TrackThisProgramToo();
+            void* p = kv::Allocate(100, kv::AllocKind::Record);
+            const bool tracked = kv::MemoryTrackingActive();
+            kv::Release(&p, kv::AllocKind::Record);
+            std::_Exit(p == nullptr && tracked == (asked && mode != 0) ? 0 : 1);
+          },
+          ::testing::ExitedWithCode(0), "");
+    }
   }
+}
+
+// Blocks left live at the end: the report names the caller's function undecorated, and for an
+// object the caller's own file and line rather than the helper's.
+[[gnu::noinline]] int* LeakAnObject(int* line, bool allocate = true) {
+  *line = __LINE__ + 1;
+  int* object = allocate ? kv::NewObject<int>(7) : nullptr;
+  asm volatile("" ::: "memory");  // the call stays a call, not a jump
+  return object;
+}
+
+void PrintDebuggerOutput() {
+  const std::string out = sim::Debugger().Output();
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  // Whatever was not undecorated would show here.
+  if (out.find("function=\"_Z") != std::string::npos) std::fputs("decorated name\n", stderr);
+}
+
+TEST(MemTrackingProcessTest, ALeakNamesItsCaller) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int objectLine = 0;
+  LeakAnObject(&objectLine, false);  // the line only: the pair is chosen in the child
+  EXPECT_EXIT(
+      {
+        // Registered before the tracker's own end-of-program report, so printed after it.
+        std::atexit(PrintDebuggerOutput);
+        sim::machine().SetRegistryValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvantis\\VXProfiler",
+                                        u"TrackMemoryAllocation", REG_DWORD, sim::DwordBytes(3));
+        kv::TrackThisProgramToo();
+        int line = 0;
+        const bool leaked = LeakAnObject(&line) && mem_tracking_test::LeakARecord<24>();
+        std::exit(leaked ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "MemoryLeak module=\"kvrend_tests\" id=\"[0-9]+\" size=\"4\" release=\"0\" "
+      "function=\"int\\* [{(]anonymous[ a-z]*[})]::LeakAnObject\\(int\\*, bool\\)\" "
+      "file=\"[^\"]*mem_collector_test.cpp\" line=\"" +
+          std::to_string(objectLine) +
+          "\".*"
+          "MemoryLeak module=\"kvrend_tests\" id=\"[0-9]+\" size=\"24\" release=\"0\" "
+          "function=\"void\\* mem_tracking_test::LeakARecord<24>\\(\\)\" "
+          "file=\"[^\"]*mem_collector_test.cpp\" line=\"[0-9]+\".*"
+          "Memory was leaked[^~]*$");
 }
 
 }  // namespace

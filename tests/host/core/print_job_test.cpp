@@ -314,6 +314,25 @@ TEST(PrintJob, JobWithoutPrivateFieldsIsCountedByTheUsageRecord) {
       << calls.dump();
 }
 
+// A job that names no sending machine was sent from this computer: the spooler's record names
+// the machine's own computer name, so the plug-in treats the job as local.
+TEST(PrintJob, JobWithoutAMachineComesFromThisComputer) {
+  std::ifstream in(SourcePath("/examples/queue-default.json"));
+  nlohmann::json machine = nlohmann::json::parse(in);
+  for (auto& entry : machine["registry"])
+    if (entry.value("name", "") == "ComputerName") entry["data"] = "PC-FINANCE";
+  const std::string machineFile = WriteFile("local-machine.json", machine.dump());
+  const std::string job = WriteFile("local.json", R"({"document": "l", "jobId": 31})");
+  const std::string shown = TempPath("local-out.json");
+  const CommandRun run = Shell(kKvrend + " print --machine " + machineFile + " --job " + job +
+                               " -o " + TempPath("local.prn") + " --machine-out " + shown);
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::ifstream out(shown);
+  const nlohmann::json after = nlohmann::json::parse(out, nullptr, false);
+  ASSERT_TRUE(after.is_object());
+  EXPECT_EQ(after["queue"]["jobs"]["31"]["machine"], "\\\\PC-FINANCE") << after["queue"].dump();
+}
+
 // Hostile page text and a long document stay inside their strings; Ghostscript shows every page.
 TEST(PrintJob, HostileTextRendersAsText) {
   const std::string job = WriteFile("hostile.json", R"({"document": "a) quit (b\\", "pageCount": 4,

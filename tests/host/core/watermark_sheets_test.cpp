@@ -80,6 +80,38 @@ TEST(WatermarkSheets, EveryCellCarriesItsPagesWatermarkCentredTurnedAndSized) {
   }
 }
 
+// A scaled page is drawn scaled from the middle of its top edge (portrait) or of its left edge
+// (landscape); its watermark is centred on it at the page's scale.
+TEST(WatermarkSheets, ScaledPagesCarryTheirWatermarkScaledOnThePage) {
+  const std::string scaled = R"(, "pageScaleFactor": 0.5)";
+  const auto oneUp = Printed("wm_scale_ref", Job(1, "1", 1, 1, true));
+  const auto oneUpPlain = Printed("wm_scale_ref_plain", Job(1, "1", 1, 1, false));
+  ASSERT_EQ(oneUp.size(), 1u);
+  ASSERT_EQ(oneUpPlain.size(), 1u);
+  const double full = Difference(oneUp[0].pixels, oneUpPlain[0].pixels).length;
+  ASSERT_GT(full, 0);
+  for (int orientation : {1, 2}) {
+    SCOPED_TRACE(orientation == 1 ? "portrait" : "landscape");
+    const std::string name = "wm_scale_" + std::to_string(orientation);
+    const auto marked = Printed(name, Job(orientation, "1", 1, 1, true, scaled));
+    const auto plain = Printed(name + "_plain", Job(orientation, "1", 1, 1, false, scaled));
+    ASSERT_EQ(marked.size(), 1u);
+    ASSERT_EQ(plain.size(), 1u);
+    const RgbPage& px = marked[0].pixels;
+    const Blob b = Difference(px, plain[0].pixels);
+    ASSERT_GT(b.count, 200);
+    EXPECT_NEAR(b.length / full, 0.5, 0.05);
+    EXPECT_NEAR(b.cx, px.width / 2.0, px.width * 0.03);
+    // The page's centre: a quarter of the sheet from its top (portrait) or its bottom.
+    EXPECT_NEAR(b.cy, orientation == 1 ? px.height / 4.0 : px.height * 3 / 4.0, px.height * 0.03);
+    // The page itself is there: its frame spans half the sheet's width or height.
+    const sheets::Extent ink =
+        sheets::CellInk(plain[0], {orientation == 1 ? Run::Right : Run::Up, 1, 1, {1}}, 0);
+    EXPECT_NEAR(ink.width, 0.5, 0.05);
+    EXPECT_NEAR(ink.height, 0.5, 0.05);
+  }
+}
+
 TEST(WatermarkSheets, ItalicStyleSlantsTheText) {
   const auto upright = Printed("wm_upright", Job(1, "1", 1, 1, true));
   const auto italic = Printed("wm_italic", Job(1, "1", 1, 1, true, R"(, "watermarkFontStyle": 2)"));

@@ -260,6 +260,28 @@ TEST(CupsFilterState, StateCarriesOverToTheNextJob) {
               false)
         << entry.path();
 
+  // Numbered stored jobs: six at once each take their own number, and the counter moves past
+  // all of them (the lock keeps every update).
+  std::filesystem::remove(state);
+  std::string all;
+  for (int i = 0; i < 6; ++i)
+    all += "env KVREND_STATE=" + state + " KVREND_PLUGIN=" + BinPath("/libkvrend01.so") +
+           " CUPS_SERVERBIN= PPD= " + kKvrend + " " + std::to_string(20 + i) +
+           " alice Report 1 'KVJobStorage=Proof KVJobNumbering=True' < " + doc + " > " +
+           TempPath("numbered" + std::to_string(i)) + " 2>/dev/null & ";
+  ASSERT_EQ(Shell(all + "wait").status, 0);
+  std::vector<bool> seen(7, false);
+  for (int i = 0; i < 6; ++i) {
+    const std::string stream = Shell("cat " + TempPath("numbered" + std::to_string(i))).out;
+    const size_t at = stream.find("@PJL SET JOBNAME=\"Report");
+    ASSERT_NE(at, std::string::npos);
+    const int n = std::atoi(stream.c_str() + at + 24);
+    ASSERT_TRUE(n >= 1 && n <= 6) << n;
+    EXPECT_FALSE(seen[n]) << "number " << n << " given twice";
+    seen[n] = true;
+  }
+  EXPECT_NE(Shell("grep -A3 iJobCount " + state).out.find("\"data\": \"7\""), std::string::npos);
+
   // A state file that is not one: a warning, and the job runs from the description.
   std::ofstream(state) << "not json";
   const ProgramRun broken = Filter({"18", "alice", "t", "1", ""}, doc, env);

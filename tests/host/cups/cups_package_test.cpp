@@ -476,8 +476,11 @@ TEST(CupsPackage, RealCupsdPrintsThroughTheKvrendQueue) {
   const size_t n1 = first.find("@PJL SET JOBNAME=\""), n2 = second.find("@PJL SET JOBNAME=\"");
   ASSERT_NE(n1, std::string::npos);
   ASSERT_NE(n2, std::string::npos);
-  std::printf("[ numbers  ] %s / %s\n", first.substr(n1, first.find('\n', n1) - n1).c_str(),
-              second.substr(n2, second.find('\n', n2) - n2).c_str());
+  const std::string name1 = first.substr(n1, first.find('\n', n1) - n1);
+  const std::string name2 = second.substr(n2, second.find('\n', n2) - n2);
+  std::printf("[ numbers  ] %s / %s\n", name1.c_str(), name2.c_str());
+  EXPECT_EQ(name1, "@PJL SET JOBNAME=\"doc.ps1\"");
+  EXPECT_EQ(name2, "@PJL SET JOBNAME=\"doc.ps2\"");
   EXPECT_TRUE(fs::exists(dir + "/kvstate/kv.json"));
 
   // The refused document: nothing reached the printer.

@@ -79,7 +79,7 @@ TEST(PageMedia, EachPageGetsTheSheetItAsksForOrIsScaledWholeIntoTheJobsPaper) {
       {"no form matches", Named("Odd"), false, false, false, false, a4w, a4h, 1.19056, 0, 123.305,
        "no form matches its media of 500 x 500 points (%%PageMedia: Odd)"},
       {"unknown medium name", Named("Huge"), false, false, false, false, a4w, a4h, 1, 0, 0,
-       "%%PageMedia: Huge is not a medium of the document's %%DocumentMedia:"},
+       "%%PageMedia: Huge is not a medium of the document's %%DocumentMedia:; it is left aside"},
       {"zero size", Named("Flat"), false, false, false, false, a4w, a4h, 1, 0, 0,
        "its media of 595 x 0 points (%%PageMedia: Flat) is not a page size"},
       {"negative size", Sized(-595, 842), false, false, false, false, a4w, a4h, 1, 0, 0,
@@ -139,6 +139,19 @@ TEST(PageMedia, DefaultMediumAndFormMatching) {
       host::PlacePage(Named("A4L"), Header(), defaults, host::JobPaper{}, kForms, 1, {});
   EXPECT_EQ(own.sheetWidthPt, 842);
   EXPECT_EQ(own.sheetHeightPt, 595);
+  // Last the document's own media, when a form has its size.
+  host::DscHeader a3 = Header();
+  a3.mediaWidthPt = 842;
+  a3.mediaHeightPt = 1191;
+  EXPECT_EQ(host::PlacePage({}, a3, {}, host::JobPaper{}, kForms, 1, {}).sheetHeightPt, 1191);
+  a3.mediaWidthPt = 300;  // a marks-only bounding box at the origin
+  EXPECT_FALSE(host::PlacePage({}, a3, {}, host::JobPaper{}, kForms, 1, {}).ownSheet);
+  // A medium the document does not list is left aside for the page's next source.
+  host::DscPageHead unknown = Boxed(0, 0, 612, 792);
+  unknown.mediaName = "Huge";
+  const host::PagePlacement boxed =
+      host::PlacePage(unknown, Header(), {}, host::JobPaper{}, kForms, 1, {});
+  EXPECT_EQ(boxed.sheetWidthPt, 612);
   ASSERT_NE(host::MatchForm(kForms, 842, 595), nullptr);
   EXPECT_EQ(host::MatchForm(kForms, 842, 595)->name, "A4");
   EXPECT_EQ(host::MatchForm(kForms, 612, 795)->name, "Letter");

@@ -2,9 +2,11 @@
 // which reads the debug information of every loaded object (the plug-in exports only its two
 // entry points, so the dynamic symbol table alone names nothing).
 #include <backtrace.h>
+#include <cxxabi.h>
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -44,12 +46,22 @@ void TakeSymbol(void* data, uintptr_t, const char* name, uintptr_t, uintptr_t) {
   if (name && found->function.empty()) found->function = name;
 }
 
+// Names as the platform's symbol handler gives them by default: undecorated.
+std::string Undecorated(const std::string& name) {
+  int status = -1;
+  char* plain = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+  std::string result = status == 0 && plain ? std::string(plain) : name;
+  std::free(plain);
+  return result;
+}
+
 bool Look(uint64_t address, Found* found) {
   std::lock_guard<std::mutex> guard(g_mutex);
   if (!g_state || g_users == 0) return false;
   backtrace_pcinfo(g_state, static_cast<uintptr_t>(address), TakePc, Ignore, found);
   if (found->function.empty())
     backtrace_syminfo(g_state, static_cast<uintptr_t>(address), TakeSymbol, Ignore, found);
+  found->function = Undecorated(found->function);
   return !found->function.empty() || !found->file.empty();
 }
 
