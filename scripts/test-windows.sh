@@ -18,13 +18,21 @@ if [ -z "$wine" ]; then
   echo "test-windows: wine64 is not installed (scripts/install-deps.sh --windows)" >&2
   exit 1
 fi
+wineserver=$(command -v wineserver || true)
+if [ -z "$wineserver" ] && [ -x /usr/lib/wine/wineserver64 ]; then wineserver=/usr/lib/wine/wineserver64; fi
 objdump=x86_64-w64-mingw32-objdump
 
 # A fresh prefix each run, under the build tree; no dialogs, no debug channels.
 export WINEPREFIX="$win/wine-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-rm -rf "$WINEPREFIX"
+# Ends this prefix's own server (and what still runs in it) so the folder can go.
+end_prefix() {
+  if [ -d "$WINEPREFIX" ] && [ -n "$wineserver" ]; then "$wineserver" -k 2> /dev/null || true; fi
+  if [ -n "$wineserver" ]; then "$wineserver" -w 2> /dev/null || true; fi
+  rm -rf "$WINEPREFIX"
+}
+end_prefix
 mkdir -p "$WINEPREFIX"
 scratch="$win/test-windows"
 rm -rf "$scratch"
@@ -97,6 +105,6 @@ else
   fail "kvrend_tests.exe (the whole output is in $log)"
 fi
 
-rm -rf "$WINEPREFIX"
+end_prefix
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "test-windows: the Windows build gives the same bytes as the Linux build"

@@ -2,6 +2,7 @@
 // remembering a block never allocates through the operator it serves.
 #include "diagnostics/owned_blocks.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -21,7 +22,25 @@ struct Table {
   size_t live = 0;
 };
 
-constinit std::mutex g_lock;
+// A lock that is ready before any constructor runs on every system (std::mutex is not constant-
+// initialised with the Windows threads library).
+class StaticLock {
+ public:
+  constexpr StaticLock() = default;
+  void lock() {
+    while (held_.test_and_set(std::memory_order_acquire))
+      held_.wait(true, std::memory_order_relaxed);
+  }
+  void unlock() {
+    held_.clear(std::memory_order_release);
+    held_.notify_one();
+  }
+
+ private:
+  std::atomic_flag held_;
+};
+
+constinit StaticLock g_lock;
 constinit Table g_table;
 
 size_t SlotOf(uintptr_t key, size_t capacity) {
@@ -64,7 +83,7 @@ bool Reserve(Table& t) {
 bool RememberBlock(void* block, BlockOwner owner) {
   const auto key = reinterpret_cast<uintptr_t>(block);
   if (key <= kRemoved || owner == BlockOwner::None) return false;
-  std::lock_guard<std::mutex> guard(g_lock);
+  std::lock_guard<StaticLock> guard(g_lock);
   if (!Reserve(g_table)) return false;
   Place(g_table, key, owner);
   return true;
@@ -72,7 +91,7 @@ bool RememberBlock(void* block, BlockOwner owner) {
 
 BlockOwner ForgetBlock(void* block) {
   const auto key = reinterpret_cast<uintptr_t>(block);
-  std::lock_guard<std::mutex> guard(g_lock);
+  std::lock_guard<StaticLock> guard(g_lock);
   Table& t = g_table;
   if (t.capacity == 0 || key <= kRemoved) return BlockOwner::None;
   for (size_t i = SlotOf(key, t.capacity);; i = (i + 1) & (t.capacity - 1)) {
@@ -92,7 +111,7 @@ BlockOwner ForgetBlock(void* block) {
 }
 
 size_t RememberedBlocks() {
-  std::lock_guard<std::mutex> guard(g_lock);
+  std::lock_guard<StaticLock> guard(g_lock);
   return g_table.live;
 }
 

@@ -298,6 +298,9 @@ void PrintDebuggerOutput() {
 }
 
 TEST(MemTrackingProcessTest, ALeakNamesItsCaller) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names callers from debug information the Windows host's debug help cannot read";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   int objectLine = 0;
   LeakAnObject(&objectLine, false);  // the line only: the pair is chosen in the child
