@@ -15,6 +15,7 @@
 #include "host/core/core_document.h"
 #include "host/core/core_graphics.h"
 #include "host/core/job_images.h"
+#include "host/core/nup_layout.h"
 #include "host/core/page_escapes.h"
 #include "host/core/print_processor.h"
 #include "host/core/reference_core.h"
@@ -452,10 +453,16 @@ void JobRun::PreparePages() {
   const auto nup = features.find("PagesPerSheet");
   pageSetup_ = DefineNupCall(layout_.page, nup == features.end() ? "1" : nup->second) +
                CorePageSetup(layout_.fontPixels);
-  pagesPerSide_ = 1;
-  for (const char* n : {"2", "4", "6", "9", "16"})
-    if (nup != features.end() && nup->second == n)
-      pagesPerSide_ = static_cast<uint32_t>(std::atoi(n));
+  const std::string option = nup == features.end() ? "1" : nup->second;
+  pagesPerSide_ = static_cast<uint32_t>(
+      NupLayoutFor(option, layout_.page.paperWidthPt, layout_.page.paperHeightPt, false)
+          .pagesPerSheet);
+  if (pagesPerSide_ == 1 && option != "1") {
+    std::string shown;  // printable ASCII of it only
+    for (char c : option.substr(0, 40)) shown += c >= 0x20 && c < 0x7F ? c : '?';
+    PageWarning("the core's PagesPerSheet option \"" + shown +
+                "\" is none of 1, 2, 4, 6, 9, 16: one page a sheet");
+  }
   startPage_ = Hooked<PFN_DrvStartPage>(INDEX_DrvStartPage);
   textOut_ = Hooked<PFN_DrvTextOut>(INDEX_DrvTextOut);
   bitBlt_ = Hooked<PFN_DrvBitBlt>(INDEX_DrvBitBlt);

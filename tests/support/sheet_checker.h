@@ -26,6 +26,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -196,11 +197,13 @@ inline std::vector<Sheet> RenderSheets(const std::string& psFile, const std::str
 }
 
 // Prints `jobJson` with `kvrend print` (and `moreArgs`), keeps the PostScript it spooled (from
-// its first "%!PS") as TempDir()/`name`.ps and renders it. `log` gets what the command said.
+// its first "%!PS") as TempDir()/sheets_PID_`name`.ps and renders it. `log` gets what the command
+// said.
 inline std::vector<Sheet> PrintedSheets(const std::string& name, const std::string& jobJson,
                                         const std::string& moreArgs = "",
                                         std::string* log = nullptr, int dpi = 36) {
-  const std::string base = ::testing::TempDir() + "sheets_" + name;
+  // The process id keeps tests that run at the same time from sharing files.
+  const std::string base = ::testing::TempDir() + "sheets_" + std::to_string(getpid()) + "_" + name;
   std::ofstream(base + ".json", std::ios::binary) << jobJson;
   const CommandRun run =
       Kvrend("print --job " + base + ".json " + moreArgs + " -o " + base + ".prn");
