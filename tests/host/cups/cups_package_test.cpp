@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,7 @@ TEST(CupsPackage, HoldsTheProgramLibrariesFilterPpdsAndDocs) {
       {"-rw-r--r-- root/root", "./usr/share/ppd/kvrend/kvrend-default.ppd"},
       {"-rw-r--r-- root/root", "./usr/share/doc/kvrend/README.md.gz"},
       {"-rw-r--r-- root/root", "./usr/share/doc/kvrend/copyright"},
+      {"-rw-r--r-- root/root", "./usr/share/man/man1/kvrend.1.gz"},
       {"-rw-r--r-- root/root", "./usr/share/doc/kvrend/cupsd-kvrend.conf"},
       {"-rw-r--r-- root/root", "./usr/share/doc/kvrend/examples/queue-default.json"},
       {"drwxr-xr-x root/root", "./var/spool/kvrend/"},
@@ -310,6 +312,24 @@ std::vector<std::vector<int>> SheetPages(const std::string& stream, const std::s
   return pages;
 }
 
+// The pages of each sheet in the order they stand on it (top to bottom, then left to right).
+std::string Arrangement(const std::vector<sheets::Sheet>& rendered) {
+  std::string text;
+  for (const sheets::Sheet& sheet : rendered) {
+    std::vector<sheets::PageMark> marks;
+    for (const sheets::PageMark& m : sheet.marks)
+      if (m.page > 0) marks.push_back(m);
+    std::sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) {
+      const long ay = std::lround(a.y / 20), by = std::lround(b.y / 20);
+      return ay != by ? ay < by : a.x < b.x;
+    });
+    text += "[";
+    for (const auto& m : marks) text += std::to_string(m.page) + sheets::RunName(m.run)[0];
+    text += "]";
+  }
+  return text;
+}
+
 std::string Show(const std::vector<std::vector<int>>& sheets) {
   std::string text;
   for (const auto& sheet : sheets) {
@@ -418,14 +438,16 @@ TEST(CupsPackage, RealCupsdPrintsThroughTheKvrendQueue) {
   ASSERT_TRUE(cupsd.Idle(60, refused)) << cupsd.Client("lpstat", "-o").out;
 
   std::map<std::string, std::string> table;  // options -> what each queue did
-  // How the first page's text runs on CUPS's own queue, per row.
+  // How the first page's text runs on CUPS's own queue, and how its pages stand, per row.
   std::map<const Row*, sheets::Run> firstRun;
+  std::map<const Row*, std::string> ownArrangement;
   for (const Job& job : jobs) {
     if (job.queue != "ps") continue;
     std::vector<sheets::Sheet> rendered;
     SheetPages(cupsd.Captured(job.id), dir + "/own-" + std::to_string(job.id) + "-", &rendered);
     if (!rendered.empty() && !rendered[0].marks.empty())
       firstRun[job.row] = rendered[0].marks[0].run;
+    ownArrangement[job.row] = Arrangement(rendered);
   }
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.queue + " " + job.doc + " " + job.row->options);
@@ -452,6 +474,18 @@ TEST(CupsPackage, RealCupsdPrintsThroughTheKvrendQueue) {
     }
     if (job.doc == "doc.ps") {
       EXPECT_EQ(Show(sheets), job.row->sheets);
+      // Laid out once: every page where CUPS's own queue puts it. Two rows differ on CUPS's own
+      // queue: collated copies end its stream with sheets the device's copies would fill, and
+      // turned pages of this document turn a quarter more on each of its sheets (pstops' turn
+      // is not undone between ps2write's pages), where the kvrend queue turns every sheet as the
+      // first.
+      if (job.row->options == "-o orientation-requested=4") {
+        for (const sheets::Sheet& sheet : rendered)
+          for (const sheets::PageMark& m : sheet.marks)
+            EXPECT_EQ(sheets::RunName(m.run), sheets::RunName(firstRun[job.row]));
+      } else if (job.row->options.find("-n 2") == std::string::npos) {
+        EXPECT_EQ(Arrangement(rendered), ownArrangement[job.row]);
+      }
     } else if (job.doc == "doc.pdf") {
       EXPECT_EQ(sheets.size(), job.row->options.find("-n 2") != std::string::npos          ? 8u
                                : job.row->options.find("number-up=2") != std::string::npos ? 2u
