@@ -1,5 +1,6 @@
 // N-up sheets as a reader sees them: every pages-per-sheet value in both orientations, simplex
-// and duplex, the separator sheet and page frames, checked on Ghostscript's rendering.
+// and duplex, the separator sheet, a landscape document and an option the core does not know,
+// checked on Ghostscript's rendering.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

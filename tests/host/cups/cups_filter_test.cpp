@@ -182,6 +182,28 @@ TEST(CupsFilterRefusal, RefusedDocumentsSendNothing) {
   EXPECT_EQ(run.out.find('\x04'), std::string::npos);
 }
 
+// A cancelled job (CUPS sends SIGTERM) leaves neither its private folder nor any output.
+TEST(CupsFilterRefusal, CancelLeavesNothing) {
+  const std::string tmp = TempPath("cancel-tmp");
+  std::filesystem::remove_all(tmp);
+  std::filesystem::create_directories(tmp);
+  const std::string out = TempPath("cancel.out");
+  const CommandRun run = Shell(
+      "(cat " + WriteFile("doc.ps", Document(3)) + "; sleep 3) 2>/dev/null | env TMPDIR=" + tmp +
+      " CUPS_SERVERBIN= PPD= KVREND_STATE= KVREND_PLUGIN=" + BinPath("/libkvrend01.so") + " " +
+      kKvrend + " 30 alice t 1 '' > " + out +
+      " 2>/dev/null & pid=$!; "
+      "for i in $(seq 50); do [ -n \"$(ls -A " +
+      tmp +
+      ")\" ] && break; sleep 0.1; done; "
+      "ls -A " +
+      tmp + " | wc -l; kill -TERM $pid; wait $pid; echo status=$?");
+  EXPECT_EQ(run.out.rfind("1\n", 0), 0u) << run.out;  // the private folder was there
+  EXPECT_NE(run.out.find("status=143"), std::string::npos) << run.out;  // ended by SIGTERM
+  EXPECT_TRUE(std::filesystem::is_empty(tmp)) << std::filesystem::directory_iterator(tmp)->path();
+  EXPECT_EQ(std::filesystem::file_size(out), 0u);
+}
+
 // Under CUPS the sheets CUPS's filters made are the job's pages; by hand the filter lays out.
 TEST(CupsFilterLayers, CupsLayoutIsNotAppliedAgain) {
   const std::string doc = WriteFile("doc4.ps", Document(4));
