@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -264,12 +265,14 @@ TEST(CupsFilterState, StateCarriesOverToTheNextJob) {
   EXPECT_EQ(kept.out, "1\n");
 
   // A value the queue's state holds reaches the next job: job retention switched off for it.
-  const CommandRun edited = Shell(
-      "python3 -c \"import json,sys; p=sys.argv[1]; s=json.load(open(p)); "
-      "s['queue']['printerData'].append({'key': 'PrinterDriverData', 'name': "
-      "'QuilDisableJobRetention', 'type': 'REG_DWORD', 'data': 1}); json.dump(s, open(p, 'w'))\" " +
-      state);
-  ASSERT_EQ(edited.status, 0) << edited.out;
+  {
+    nlohmann::json kept = nlohmann::json::parse(Shell("cat " + state).out);
+    kept["queue"]["printerData"].push_back({{"key", "PrinterDriverData"},
+                                            {"name", "QuilDisableJobRetention"},
+                                            {"type", "REG_DWORD"},
+                                            {"data", 1}});
+    std::ofstream(state) << kept.dump(1);
+  }
   const ProgramRun second = Filter({"17", "alice", "t", "1", "KVJobStorage=Proof"}, doc, env);
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.out.find("@PJL SET HOLD=PROOF"), std::string::npos);
