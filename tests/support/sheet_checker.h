@@ -17,7 +17,8 @@
 // the rendered sheet (to measure a watermark in it, say).
 //
 // PrintedSheets runs `kvrend print` on a job description (and more arguments, such as
-// "--document doc.ps") and renders the PostScript it spooled.
+// "--document doc.ps") and renders the PostScript it spooled. To measure a watermark in a small
+// cell render at 72 dpi or more: Ghostscript leaves a pattern whose step is under a pixel empty.
 //
 //   const auto sheets = sheets::RenderSheets(psFile, prefix);
 //   ASSERT_EQ(sheets.size(), 2u);

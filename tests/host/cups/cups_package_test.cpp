@@ -70,6 +70,7 @@ TEST(CupsPackage, HoldsTheProgramLibrariesFilterPpdsAndDocs) {
       {"-rw-r--r-- root/root", "./usr/share/ppd/kvrend/kvrend-default.ppd"},
       {"-rw-r--r-- root/root", "./usr/share/doc/kvrend/README.md.gz"},
       {"-rw-r--r-- root/root", "./usr/share/doc/kvrend/copyright"},
+      {"-rw-r--r-- root/root", "./usr/share/man/man1/kvrend.1.gz"},
       {"-rw-r--r-- root/root", "./usr/share/doc/kvrend/cupsd-kvrend.conf"},
       {"-rw-r--r-- root/root", "./usr/share/doc/kvrend/examples/queue-default.json"},
       {"drwxr-xr-x root/root", "./var/spool/kvrend/"},
