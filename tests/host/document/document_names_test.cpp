@@ -62,8 +62,8 @@ std::string PlainDocument() {
 }
 
 std::string Job(bool twoUp, bool watermark) {
-  std::string fields = twoUp ? R"("pagesPerSheetIndex": 2, "nupPageBorders": 1)"
-                             : R"("pagesPerSheetIndex": 1)";
+  std::string fields =
+      twoUp ? R"("pagesPerSheetIndex": 2, "nupPageBorders": 1)" : R"("pagesPerSheetIndex": 1)";
   fields += watermark ? R"(, "watermarkEnabled": 1, "watermarkText": "CONFIDENTIAL",
                         "watermarkSize": 60, "watermarkAngleMode": 1, "watermarkAngle": 30,
                         "watermarkDensity": 8)"
@@ -86,8 +86,13 @@ TEST(DocumentNames, TheDocumentsOwnNamesDrawItsPagesOnEveryKindOfSheet) {
     std::vector<sheets::Expected> layout;
   };
   const Case cases[] = {
-      {"1-up", false, false, {{Run::Right, 1, 1, {1}}, {Run::Right, 1, 1, {2}}, {Run::Right, 1, 1, {3}}}},
-      {"1-up watermark", false, true,
+      {"1-up",
+       false,
+       false,
+       {{Run::Right, 1, 1, {1}}, {Run::Right, 1, 1, {2}}, {Run::Right, 1, 1, {3}}}},
+      {"1-up watermark",
+       false,
+       true,
        {{Run::Right, 1, 1, {1}}, {Run::Right, 1, 1, {2}}, {Run::Right, 1, 1, {3}}}},
       {"2-up", true, false, {{Run::Up, 2, 1, {1, 2}}, {Run::Up, 2, 1, {3}}}},
       {"2-up watermark", true, true, {{Run::Up, 2, 1, {1, 2}}, {Run::Up, 2, 1, {3}}}},
