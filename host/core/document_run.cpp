@@ -1,13 +1,12 @@
 // A document's pages through the plug-in: each page's sheet, request and watermark text, played
 // in the document's order or held for the print processor's passes.
-#include "host/core/job_run.h"
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "host/core/core_document.h"
+#include "host/core/job_run.h"
 #include "host/document/page_media.h"
 
 namespace host {

@@ -1,13 +1,12 @@
 // The job description's own pages as an application draws them: the print processor's request,
 // the watermark text, page number, text, pictures and frame of each page on its side.
-#include "host/core/job_run.h"
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "host/core/core_document.h"
 #include "host/core/job_images.h"
+#include "host/core/job_run.h"
 #include "host/core/nup_layout.h"
 #include "host/core/page_escapes.h"
 #include "platform/text_codec.h"

@@ -1,11 +1,10 @@
 // The print processor's side of an EMF job: its settings from the plug-in, the passes it plays
 // and the manual-duplex state between them.
-#include "host/core/job_run.h"
-
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "host/core/job_run.h"
 #include "platform/sim/duplex_dialog_fake.h"
 
 namespace host {

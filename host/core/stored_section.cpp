@@ -1,12 +1,11 @@
 // The stored private section: the plug-in's defaults, merged as an application's document
 // properties do, with the job's own fields.
-#include "host/core/job_run.h"
-
 #include <vector>
 
 #include "devmode/devmode_layout.h"
 #include "devmode/devmode_request.h"
 #include "devmode/devmode_zlib.h"
+#include "host/core/job_run.h"
 #include "host/describe/devmode_json.h"
 #include "platform/last_error.h"
 

@@ -1,10 +1,9 @@
 // The stream's structure as the core writes it: the document's head, each page's start and
 // end, the trailer, with the plug-in's injection points in their places.
-#include "host/core/job_run.h"
-
 #include <string>
 
 #include "host/core/core_document.h"
+#include "host/core/job_run.h"
 #include "platform/sim/machine.h"
 #include "platform/text_codec.h"
 
