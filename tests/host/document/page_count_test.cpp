@@ -89,8 +89,7 @@ TEST(PageCount, NoCountForWhatIsNotReadThroughPageByPage) {
   const host::PageCount refused = host::CountPages(SourceOf(exits, 64));
   EXPECT_FALSE(refused.known);
   EXPECT_FALSE(refused.why.empty());
-  const host::PageCount unreadable =
-      host::CountPages([](char*, size_t) -> long { return -1; });
+  const host::PageCount unreadable = host::CountPages([](char*, size_t) -> long { return -1; });
   EXPECT_FALSE(unreadable.known);
 }
 
@@ -138,7 +137,8 @@ TEST(PageCount, FileDocumentsGetTheirCountAndStandardInputSaysItHasNone) {
         Kvrend("print --job " + job + " --document " + c.document + " --annotate -o -");
     ASSERT_EQ(annotated.status, 0) << annotated.out;
     const std::string out = TempPath(tag + ".prn");
-    const CommandRun run = Kvrend("print --job " + job + " --document " + c.document + " -o " + out);
+    const CommandRun run =
+        Kvrend("print --job " + job + " --document " + c.document + " -o " + out);
     ASSERT_EQ(run.status, 0) << run.out;
     const std::string stream = ReadFile(out);
     if (c.counted) {
@@ -205,8 +205,7 @@ TEST(PageCount, DisagreeingPagesCommentIsSaidOnce) {
             std::string::npos)
       << piped.out;
   EXPECT_EQ(Count(piped.out, "/VXLastPage true def"), 0u);
-  EXPECT_EQ(Count(piped.out, "warning: the document's %%Pages: comment says 5 pages; it has 3"),
-            1u)
+  EXPECT_EQ(Count(piped.out, "warning: the document's %%Pages: comment says 5 pages; it has 3"), 1u)
       << piped.out;
 }
 
