@@ -55,6 +55,7 @@ struct PageMark {
   int page = 0;          // the number the text names
   double x = 0, y = 0;   // where the text starts: points from the rendered sheet's top left
   Run run = Run::Right;  // how it runs on the rendered sheet
+  std::string font;      // the font's name as Ghostscript reports it
 };
 
 struct Sheet {
@@ -107,7 +108,7 @@ inline int NamedPage(const std::string& text) {
 inline std::vector<std::vector<PageMark>> Marks(const std::string& text) {
   std::vector<std::vector<PageMark>> pages;
   std::istringstream lines(text);
-  std::string line, chars;
+  std::string line, chars, font;
   double box[4] = {0, 0, 0, 0};
   bool inSpan = false;
   while (std::getline(lines, line)) {
@@ -116,6 +117,7 @@ inline std::vector<std::vector<PageMark>> Marks(const std::string& text) {
     } else if (line.rfind("<span", 0) == 0) {
       inSpan = std::sscanf(Attribute(line, "bbox").c_str(), "%lf %lf %lf %lf", &box[0], &box[1],
                            &box[2], &box[3]) == 4;
+      font = Attribute(line, "font");
       chars.clear();
     } else if (inSpan && line.rfind("<char", 0) == 0) {
       const std::string c = Attribute(line, "c");
@@ -131,6 +133,7 @@ inline std::vector<std::vector<PageMark>> Marks(const std::string& text) {
       m.y = box[1];
       m.run = std::fabs(dx) >= std::fabs(dy) ? (dx >= 0 ? Run::Right : Run::Left)
                                              : (dy >= 0 ? Run::Down : Run::Up);
+      m.font = font;
       pages.back().push_back(m);
     }
   }
