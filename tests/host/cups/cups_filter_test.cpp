@@ -307,6 +307,14 @@ TEST(CupsFilterState, StateCarriesOverToTheNextJob) {
   }
   EXPECT_NE(Shell("grep -A3 iJobCount " + state).out.find("\"data\": \"7\""), std::string::npos);
 
+  // A state file with values the description cannot take: a warning, and the job runs from the
+  // description (and leaves a good state file).
+  std::ofstream(state) << R"({"registry": [{"hive": "HKEY_NOWHERE"}]})";
+  const ProgramRun wrong = Filter({"19", "alice", "t", "1", ""}, doc, env);
+  EXPECT_EQ(wrong.status, 0) << wrong.err;
+  EXPECT_NE(wrong.err.find("WARNING: " + state + ": $.registry"), std::string::npos) << wrong.err;
+  EXPECT_EQ(Shell("grep -c HKEY_NOWHERE " + state).out, "0\n");
+
   // A state file that is not one: a warning, and the job runs from the description.
   std::ofstream(state) << "not json";
   const ProgramRun broken = Filter({"18", "alice", "t", "1", ""}, doc, env);
