@@ -131,7 +131,7 @@ bool JobRun::DrawDocumentSide(const SheetSide& side, bool last, const std::vecto
 }
 
 void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts* facts) {
-  // One page a side, in the document's order; its count is the document's %%Pages:.
+  // One page a side, in the document's order, counted against the document's page count.
   const DWORD count = job_.PagesToPrint();
   SheetSide side;
   side.side = page_ + 1;
@@ -156,6 +156,13 @@ void JobRun::PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts
     facts->orientation = 1;  // drawn straight, whatever its shape
   } else if (onOwnSheet_) {
     pageMedia_ = CorePageMedia(layout_.page, facts_.mirror, facts_.pageScale, "the job's paper");
+  }
+  // A page on the job's sheet drawn in its own orientation: the request gives it, with the
+  // page's size as drawn.
+  const bool jobLandscape = layout_.page.landscape;
+  if (!place.ownSheet && place.orientation != 0 && (place.orientation == 2) != jobLandscape) {
+    facts->orientation = static_cast<uint16_t>(place.orientation);
+    std::swap(facts->pageWidth, facts->pageHeight);
   }
   onOwnSheet_ = place.ownSheet;
 }

@@ -70,6 +70,13 @@ std::string Crlf(std::string_view text) {
   return out;
 }
 
+// A page's default space turned to run up a sheet this wide, its top at the sheet's left.
+std::string Turn(double sheetWidthPt) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f 0 translate 90 rotate", sheetWidthPt);
+  return text;
+}
+
 }  // namespace
 
 std::string_view DocumentGuardProcSet() {
@@ -124,6 +131,7 @@ bool DocumentPages::NextPage() {
     // What the document asks for every page is known once its setup is read.
     defaultsRead_ = true;
     defaults_.mediaName = reader_->defaultPageMedia();
+    defaults_.orientation = reader_->defaultPageOrientation();
     defaults_.hasPageSize = FindPageSize(setup_, defaults_.pageSize);
     setup_.clear();
   }
@@ -145,7 +153,10 @@ bool DocumentPages::WritePage(const Writer& write) {
   // A page on a sheet of its own is drawn straight; on the job's sheet it is turned as the
   // job's pages are; then placed and scaled to fit.
   const PagePlacement& p = placement_;
-  std::string space = p.ownSheet ? std::string() : space_;
+  std::string space = p.ownSheet           ? std::string()
+                      : p.orientation == 1 ? std::string()
+                      : p.orientation == 2 ? Turn(paper_.paperWidthPt)
+                                           : space_;
   if (p.x != 0 || p.y != 0 || p.scale != 1) {
     char text[96];
     std::snprintf(text, sizeof text, "%s%.3f %.3f translate %.5f dup scale",
@@ -159,9 +170,7 @@ bool DocumentPages::WritePage(const Writer& write) {
 }
 
 void DocumentPages::SetLandscape(double sheetWidthPt) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f 0 translate 90 rotate", sheetWidthPt);
-  space_ = text;
+  space_ = Turn(sheetWidthPt);
 }
 
 bool DocumentPages::WriteTrailer(const Writer& write) {

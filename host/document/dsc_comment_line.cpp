@@ -80,4 +80,10 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
+int PageOrientation(std::string_view v) {
+  const auto words = Words(v);
+  if (words.empty()) return 0;
+  return words[0] == "Portrait" ? 1 : words[0] == "Landscape" ? 2 : 0;
+}
+
 }  // namespace host::dsc

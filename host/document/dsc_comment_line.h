@@ -25,5 +25,7 @@ std::vector<std::string_view> Words(std::string_view v);
 bool Integer(std::string_view word, long long* value);
 bool Number(std::string_view word, double* value);
 bool StartsWith(std::string_view s, std::string_view prefix);
+// An orientation value (%%PageOrientation:): 1 Portrait, 2 Landscape, 0 anything else.
+int PageOrientation(std::string_view v);
 
 }  // namespace host::dsc

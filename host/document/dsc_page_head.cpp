@@ -11,9 +11,9 @@ namespace host {
 using namespace dsc;
 
 // The page's own comments and setup, read ahead from its first byte (nothing is handed over):
-// %%PageMedia:, %%PageBoundingBox: and a /PageSize [w h] the setup gives setpagedevice. The head
-// ends at the end of the page setup, at the next page or trailer, at counted data or an
-// embedded document, or after kPageHeadBytes.
+// %%PageMedia:, %%PageBoundingBox:, %%PageOrientation: and a /PageSize [w h] the setup gives
+// setpagedevice. The head ends at the end of the page setup, at the next page or trailer, at
+// counted data or an embedded document, or after kPageHeadBytes.
 void DscReader::ReadPageHead() {
   pageHead_ = DscPageHead{};
   while (end_ - run_ < kPageHeadBytes && Fill()) {
@@ -41,6 +41,8 @@ void DscReader::ReadPageHead() {
         inSetup = true;
         setupStart = lineEnd;
       }
+      if (key == "%%PageOrientation:")
+        if (const int o = PageOrientation(Value(line))) pageHead_.orientation = o;
       if (key == "%%PageMedia:" && !words.empty())
         pageHead_.mediaName.assign(words[0].substr(0, 64));
       if (key == "%%PageBoundingBox:" && words.size() == 4) {

@@ -338,6 +338,10 @@ bool DscReader::HandleComment(std::string_view line, size_t at, size_t lineEnd, 
     defaultPageMedia_.assign(Words(Value(line)).empty() ? std::string_view()
                                                         : Words(Value(line))[0].substr(0, 64));
     return content();
+  } else if (beforePages && key == "%%PageOrientation:") {
+    // The document's defaults: the orientation of every page that gives none.
+    if (const int o = PageOrientation(Value(line))) defaultPageOrientation_ = o;
+    return content();
   } else if (beforePages && (key == "%%BeginProlog" || key == "%%EndSetup")) {
     act = Act::Drop;
   } else if (state_ == State::Page &&

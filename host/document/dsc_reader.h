@@ -46,6 +46,7 @@ struct DscPageHead {
   double box[4] = {};
   bool hasPageSize = false;  // /PageSize [w h] given to setpagedevice in the page's setup
   double pageSize[2] = {};
+  int orientation = 0;  // %%PageOrientation: 0 not given, 1 Portrait, 2 Landscape
 };
 
 // The first /PageSize [w h] array of PostScript `text` when the text calls setpagedevice after
@@ -96,6 +97,8 @@ class DscReader {
   const DscPageHead& pageHead() const { return pageHead_; }
   // %%PageMedia: given before the first page (in the document's defaults), empty when none.
   const std::string& defaultPageMedia() const { return defaultPageMedia_; }
+  // %%PageOrientation: given before the first page: 0 none, 1 Portrait, 2 Landscape.
+  int defaultPageOrientation() const { return defaultPageOrientation_; }
   // The pages were counted ahead and a %%Pages: that disagrees was said then: the end of the
   // document does not say it again.
   void PagesCountSaid() { pagesSaid_ = true; }
@@ -174,6 +177,7 @@ class DscReader {
   std::string label_;  // of the page that began last
   DscPageHead pageHead_;
   std::string defaultPageMedia_;
+  int defaultPageOrientation_ = 0;
   bool inMediaList_ = false;  // the header's last comment was %%DocumentMedia: or its %%+
   double boxWidthPt_ = 0, boxHeightPt_ = 0;
   char uelTail_[8] = {};  // the last bytes handed over, for a sequence split between pieces

@@ -106,7 +106,13 @@ PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
   PagePlacement place;
   place.sheetWidthPt = jobW;
   place.sheetHeightPt = jobH;
-  if (!asked.any) return place;
+  if (!asked.any) {
+    // The page's orientation says how its content is drawn on the job's paper, as the
+    // document's %%Orientation: does for the job when it names no media; with media the
+    // media's shape says it.
+    place.orientation = head.orientation ? head.orientation : defaults.orientation;
+    return place;
+  }
   const std::string size = Points(asked.w) + " x " + Points(asked.h) + " points";
   if (!(asked.w >= kSmallestPt && asked.h >= kSmallestPt && asked.w < kLargestPt &&
         asked.h < kLargestPt)) {

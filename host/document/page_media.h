@@ -1,6 +1,7 @@
 // Where a document's page goes: the media its comments or page setup ask for, matched against the
 // forms the core knows, and the sheet and placement that follow, as a printer honours a
-// document's page sizes. A page that asks for none takes the job's paper; with fit-to-paper (or
+// document's page sizes. A page that asks for none takes the job's paper, turned to its
+// %%PageOrientation: when it gives one; with fit-to-paper (or
 // a medium no form matches) a page is scaled into the job's paper, turned to the page's own
 // orientation; N-up cells take each page scaled into them. Nothing is ever clipped.
 #pragma once
@@ -41,6 +42,10 @@ struct PagePlacement {
   // The page's default space in the sheet's (a job sheet's as the job's pages are drawn).
   double scale = 1, x = 0, y = 0;
   std::string asked;  // what the page asked for, for the stream's comment; empty when nothing
+  // A page on the job's sheet that asks for no media but gives its orientation
+  // (%%PageOrientation:, its own or the document's default): 1 drawn straight, 2 running up the
+  // sheet as a landscape job's pages do; 0 as the job's pages.
+  int orientation = 0;
 };
 
 // The placement of page `page` (1-based) from its head; `defaults` is what the document asks for
