@@ -8,6 +8,13 @@ namespace host {
 
 namespace {
 
+// A document's own text in a message: printable ASCII only, cut short.
+std::string Shown(std::string_view text) {
+  std::string out;
+  for (const char c : text.substr(0, 40)) out += c >= 0x20 && c < 0x7F ? c : '?';
+  return text.size() > 40 ? out + "..." : out;
+}
+
 constexpr size_t npos = std::string_view::npos;
 constexpr size_t kMaxValue = 255;  // DSC's line length; longer values are cut
 // The universal exit sequence that takes a printer out of PostScript into PJL.
@@ -239,9 +246,14 @@ bool DscReader::ReadHeader() {
     if (key == "%%Pages:") {
       const auto words = Words(value);
       long long n = 0;
-      if (!words.empty() && words[0] == "(atend)") header_.pagesAtEnd = true;
-      if (!words.empty() && Integer(words[0], &n) && n >= 0 && n < (1LL << 31))
+      if (!words.empty() && words[0] == "(atend)") {
+        header_.pagesAtEnd = true;
+      } else if (!words.empty() && Integer(words[0], &n) && n >= 0 && n < (1LL << 31)) {
         header_.pages = static_cast<long>(n);
+      } else {
+        warn_("the document's %%Pages: comment \"" + Shown(value) +
+              "\" is not a page count; it is left out");
+      }
     }
     if (key == "%%Orientation:") {
       if (StartsWith(value, "Landscape")) header_.orientation = 2;
@@ -544,6 +556,9 @@ bool DscReader::HandleComment(std::string_view line, size_t at, size_t lineEnd, 
       const auto words = Words(Value(line));
       if (!words.empty() && Integer(words[0], &n) && n >= 0 && n < (1LL << 31))
         trailerPages_ = static_cast<long>(n);
+      else
+        warn_("the document's trailer %%Pages: comment \"" + Shown(Value(line)) +
+              "\" is not a page count; it is left out");
     }
   }
   if (act == Act::Content) return content();
