@@ -47,8 +47,7 @@ TEST_F(CommandWarningsTest, AnUnusableTmpdirLosesTheCopiesAndSaysSo) {
   const std::string strict =
       Write("strict.json", R"({"copies": 2, "collate": true, "captureRequired": true,
                               "devmode": {"dmDuplex": 2}, "pages": [{"lines": ["a"]}]})");
-  const std::string loose =
-      Write("loose.json", R"({"copies": 2, "collate": true,
+  const std::string loose = Write("loose.json", R"({"copies": 2, "collate": true,
                              "devmode": {"dmDuplex": 2}, "pages": [{"lines": ["a"]}]})");
   CommandRun run = Shell(kKvrend + " print --job " + job + " -o " + Path("two.prn"));
   ASSERT_EQ(run.status, 0) << run.out;
@@ -56,8 +55,9 @@ TEST_F(CommandWarningsTest, AnUnusableTmpdirLosesTheCopiesAndSaysSo) {
   const std::string unusable = "TMPDIR=" + Path("missing") + " ";
   run = Shell(unusable + kKvrend + " print --job " + job + " -o " + Path("one.prn"));
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("kvrend print: warning: the plug-in could not create C:\\Windows\\Temp\\VX_"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("kvrend print: warning: the plug-in could not create C:\\Windows\\Temp\\VX_"),
+      std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("the simulated machine's folder cannot be made under " + Path("missing") +
                          " (no such folder)"),
@@ -92,8 +92,8 @@ TEST_F(CommandWarningsTest, ACaptureThatFillsTheDiskNamesTheFileError) {
     GTEST_SKIP() << "a small file system needs mounting one";
   const std::string job = Write("big.json", R"({"copies": 2, "collate": true, "pageCount": 400,
                                                "pages": [{"lines": ["a page of the job"]}]})");
-  const CommandRun run =
-      Shell("TMPDIR=" + Path("small") + " " + kKvrend + " print --job " + job + " -o " + Path("out.prn"));
+  const CommandRun run = Shell("TMPDIR=" + Path("small") + " " + kKvrend + " print --job " + job +
+                               " -o " + Path("out.prn"));
   const bool empty = fs::is_empty(dir_ / "small");
   EXPECT_EQ(Shell("umount " + Path("small")).status, 0);
   EXPECT_EQ(run.status, 1) << run.out;
@@ -109,11 +109,11 @@ TEST_F(CommandWarningsTest, TakenButDoubtfulInputIsWarnedAbout) {
   const std::string job = Write("dup.json", R"({"jobId": 3, "pages": [{"lines": ["a"]}],
                                                "devmode": {"dmCopies": 1, "dmCopies": 1},
                                                "jobId": 4})");
-  const std::string machine =
-      Write("machine.json", R"({"user": {"name": "a", "name": "b"}})");
+  const std::string machine = Write("machine.json", R"({"user": {"name": "a", "name": "b"}})");
   const std::string pages =
-      Write("pages.ps", "%!PS-Adobe-3.0\n%%Pages: lots\n%%EndComments\n%%Page: 1 1\nshowpage\n"
-                        "%%Trailer\n%%Pages: \x01\n%%EOF\n");
+      Write("pages.ps",
+            "%!PS-Adobe-3.0\n%%Pages: lots\n%%EndComments\n%%Page: 1 1\nshowpage\n"
+            "%%Trailer\n%%Pages: \x01\n%%EOF\n");
   fs::create_directories(dir_ / "folder");
   struct Case {
     std::string args;
@@ -121,7 +121,8 @@ TEST_F(CommandWarningsTest, TakenButDoubtfulInputIsWarnedAbout) {
     std::string text;
   } const cases[] = {
       {"print --job " + job + " -o " + Path("a.prn"), 0,
-       "kvrend print: warning: " + job + ": $: the key \"jobId\" is given twice; the last one counts"},
+       "kvrend print: warning: " + job +
+           ": $: the key \"jobId\" is given twice; the last one counts"},
       {"print --job " + job + " -o " + Path("a.prn"), 0,
        job + ": $.devmode: the key \"dmCopies\" is given twice"},
       {"machine check " + machine, 0,

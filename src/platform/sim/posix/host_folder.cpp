@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/text_codec.h"
 #include "platform/wide_text.h"
@@ -285,12 +287,39 @@ std::uint32_t CreateNewHostFile(const std::string& hostPath, bool readToo, FILE*
   return 0;
 }
 
+namespace {
+
+// Removes a tree holding one descriptor at a time (each folder's names are read, and the folder
+// closed, before going down), for a process short of descriptors; links are removed, never
+// followed. errno tells why when it fails.
+bool RemoveTreeByName(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  bool removed = true;
+  for (const auto& name : names) removed = RemoveTreeByName(path + "/" + name) && removed;
+  return removed && (::rmdir(path.c_str()) == 0 || errno == ENOENT);
+}
+
+}  // namespace
+
 bool RemoveHostTree(const std::string& hostPath, std::string* why) {
   // The folder is ours alone (mode 0700), and remove_all removes links without following them.
   std::error_code ec;
   std::filesystem::remove_all(hostPath, ec);
-  if (ec && why) *why = ec.message();
-  return !ec;
+  if (!ec) return true;
+  // remove_all holds a descriptor per level; short of them, the tree goes one level at a time.
+  if (RemoveTreeByName(hostPath)) return true;
+  if (why) *why = std::strerror(errno);
+  return false;
 }
 
 std::uint32_t HostProcessId() {
