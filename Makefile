@@ -11,7 +11,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 SOURCES     = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
 .PHONY: all deps configure build install deb test test-plain test-asan test-tsan fuzz format \
-  format-check run bench clean windows windows-deps
+  format-check run bench clean windows windows-deps test-windows test-windows-if-installed
 
 all: build
 
@@ -34,8 +34,9 @@ install: build
 deb: build
 	@packaging/make-deb.sh $(BUILD)
 
-# Every test, then the same tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test: format-check test-plain test-asan
+# Every test, then the same tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the Windows build under Wine when the cross compiler and Wine are installed.
+test: format-check test-plain test-asan test-windows-if-installed
 
 test-plain: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -73,6 +74,19 @@ windows: windows-deps
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DKVREND_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD))/deps/prefix > /dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The Windows build under Wine: the DLL's exports and imports, the same bytes as the Linux build
+# for every example job and private record, and the Windows test program.
+test-windows: windows build
+	@scripts/test-windows.sh $(WINDOWS_BUILD) $(BUILD)
+
+test-windows-if-installed:
+	@if command -v x86_64-w64-mingw32-g++-posix > /dev/null && \
+	  { command -v wine64 > /dev/null || [ -x /usr/lib/wine/wine64 ]; }; then \
+	  $(MAKE) --no-print-directory test-windows; \
+	else \
+	  echo "make test: no Windows build (scripts/install-deps.sh --windows installs what it needs)"; \
+	fi
 
 format:
 	@clang-format -i $(SOURCES)

@@ -32,6 +32,8 @@ endforeach()
 add_custom_target(kvrend_ppds ALL DEPENDS ${kvrend_ppds})
 install(FILES ${kvrend_ppds} DESTINATION ${kvrend_ppd_dir} PERMISSIONS ${data_mode})
 
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/kvrend.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        PERMISSIONS ${data_mode})
 file(GLOB kvrend_examples ${CMAKE_SOURCE_DIR}/examples/*.json)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/cupsd-kvrend.conf
         DESTINATION ${kvrend_doc_dir} PERMISSIONS ${data_mode})

@@ -19,8 +19,9 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr > "$work/install.log"
 doc="$root/usr/share/doc/kvrend"
 cp "$source_dir/packaging/copyright" "$doc/copyright"
 gzip -9n -c "$source_dir/packaging/changelog" > "$doc/changelog.gz"
-gzip -9n "$doc/README.md"
-chmod 0644 "$doc/copyright" "$doc/changelog.gz" "$doc/README.md.gz"
+gzip -9n "$doc/README.md" "$root/usr/share/man/man1/kvrend.1"
+chmod 0644 "$doc/copyright" "$doc/changelog.gz" "$doc/README.md.gz" \
+  "$root/usr/share/man/man1/kvrend.1.gz"
 find "$root" -type d -exec chmod 0755 {} +
 strip --strip-unneeded --remove-section=.comment --remove-section=.note \
   "$root/usr/lib/kvrend/kvrend" "$root/usr/lib/kvrend/"*.so

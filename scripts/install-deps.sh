@@ -27,7 +27,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libdeflate-dev libgcc-12-dev
   ghostscript clang clang-format ccache cups-core-drivers time
-  cups-daemon cups-client cups-filters lintian
+  cups-daemon cups-client cups-filters cups-ipp-utils lintian
 )
 # The Windows build: the POSIX-threads flavour of the cross compiler (std::thread and
 # std::mutex), zlib built for it, Wine to run the result, and dpkg-dev for apt-get source.

@@ -124,7 +124,8 @@ int RunCupsFilter(const Args& args) {
 
   QueueState state;
   const std::string machineFile = MachineFile();
-  std::string machineText = MachineText(machineFile);
+  const std::string described = MachineText(machineFile);
+  std::string machineText = described;
   if (!state.Open(Env("PRINTER"), &error)) {
     CupsSay("WARNING", error + "; the job starts from the machine description");
   } else if (!state.Apply(&machineText, &error)) {
@@ -133,8 +134,13 @@ int RunCupsFilter(const Args& args) {
   MachineSetup machine;
   JobDescription job;
   if (!LoadMachineDescription(machineText, &machine, &error)) {
-    CupsSay("ERROR", error);
-    return 1;
+    // A state file whose values the description cannot take: the job starts without it.
+    CupsSay("WARNING",
+            state.path() + ": " + error + "; the job starts from the machine description");
+    if (!LoadMachineDescription(described, &machine, &error)) {
+      CupsSay("ERROR", error);
+      return 1;
+    }
   }
   std::string numbered;
   NumberStoredJob(&description, &numbered);

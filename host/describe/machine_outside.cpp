@@ -4,6 +4,7 @@
 
 #include "host/core/plugin_library.h"
 #include "host/describe/machine_bidi.h"
+#include "host/system/host_system.h"
 #include "platform/sim/duplex_dialog_fake.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/outside_components.h"
@@ -17,10 +18,13 @@ using Json = nlohmann::ordered_json;
 
 // A program name without a folder is the one beside the plug-in library.
 std::string RealProgram(const std::string& name) {
-  if (name.find('/') != std::string::npos) return name;
+  if (name.find_first_of(HostPathSeparators()) != std::string::npos) return name;
   std::string dir = DefaultPluginPath();
-  dir.erase(dir.find_last_of('/') + 1);
-  return dir + name;
+  dir.erase(dir.find_last_of(HostPathSeparators()) + 1);
+  const std::string suffix = ProgramSuffix();
+  const bool named = name.size() >= suffix.size() &&
+                     name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return dir + name + (named ? "" : suffix);
 }
 
 std::u16string InDriverFolder(const std::string& file) {

@@ -17,6 +17,9 @@ userdict begin
 /kvdocmode 0 def
 /kvdm matrix def
 /kvds 0 def
+/kvdk false def
+/kvdn 0 def
+/kvdc 0 def
 /kvglobal {currentglobal 3 1 roll true setglobal globaldict 3 1 roll put setglobal} bind def
 /kvshown false kvglobal
 /kvinpage {userdict /kvdocmode get 0 ne} bind def
@@ -38,12 +41,21 @@ bind def
 /defaultmatrix {kvinpage {userdict /kvdm get exch copy} {systemdict /defaultmatrix get exec}
 ifelse} bind def
 % {space} mode kvpagemode: the page's save, and its default space the cell's (the device pixels
-% undone, a mirror kept), then turned by {space} (a landscape page runs up the sheet).
+% undone, a mirror kept), then turned by {space} (a landscape page runs up the sheet). The page
+% runs with the dictionary stack its document set up: the core's dictionary (above it for the
+% core's and the plug-in's code) is taken off, so the document's own names (F, T, S, d, ...)
+% keep their meaning; kvde puts it back. What a page left on the stacks (operands, dictionaries
+% begun) goes before its restore, which objects made in the page would otherwise make fail.
 /kvpagemode {userdict /kvds save put kvpixels matrix invertmatrix concat exch exec
-  userdict /kvdm matrix currentmatrix put userdict exch /kvdocmode exch put} def
+  userdict /kvdm matrix currentmatrix put userdict exch /kvdocmode exch put
+  currentdict //KVCore eq dup {end} if userdict exch /kvdk exch put
+  userdict /kvdn countdictstack put count userdict exch /kvdc exch put} def
 /kvdb {1 kvpagemode} def
 /kvob {/kvshown false kvglobal 2 kvpagemode} def
-/kvde {userdict /kvds get restore} def
+/kvtimes {1 index 0 gt {repeat} {pop pop} ifelse} bind def
+/kvde {count userdict /kvdc get sub {pop} kvtimes
+  countdictstack userdict /kvdn get sub {end} kvtimes
+  userdict /kvdk get userdict /kvds get restore {//KVCore begin} if} def
 end
 %%EndResource
 )";

@@ -1,6 +1,7 @@
 // A document an application produced, as the pages of a job in the reference core: its prolog,
 // setup, pages and trailer go where the core's own would, each page between the core's page
-// begin and end under its own save and restore, with the page operators (showpage, erasepage,
+// begin and end under its own save and restore and with the dictionary stack the document set up
+// (the core's dictionary off it), with the page operators (showpage, erasepage,
 // setpagedevice, initmatrix, ...) held back so N-up cells, watermarks and manual duplex rotation
 // work on pages the core did not draw.
 #pragma once

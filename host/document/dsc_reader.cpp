@@ -1,102 +1,18 @@
 #include "host/document/dsc_reader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
+
+#include "host/document/dsc_comment_line.h"
 
 namespace host {
 
+using namespace dsc;
+
 namespace {
 
-// A document's own text in a message: printable ASCII only, cut short.
-std::string Shown(std::string_view text) {
-  std::string out;
-  for (const char c : text.substr(0, 40)) out += c >= 0x20 && c < 0x7F ? c : '?';
-  return text.size() > 40 ? out + "..." : out;
-}
-
-constexpr size_t npos = std::string_view::npos;
-constexpr size_t kMaxValue = 255;  // DSC's line length; longer values are cut
 // The universal exit sequence that takes a printer out of PostScript into PJL.
 constexpr std::string_view kUel = "\x1b%-12345X";
-
-bool IsEol(char c) {
-  return c == '\r' || c == '\n';
-}
-
-// The comment's keyword: up to and with its colon, or up to the first blank.
-std::string_view Keyword(std::string_view line) {
-  for (size_t i = 2; i < line.size(); ++i) {
-    if (line[i] == ':') return line.substr(0, i + 1);
-    if (line[i] == ' ' || line[i] == '\t') return line.substr(0, i);
-  }
-  return line;
-}
-
-std::string_view Value(std::string_view line) {
-  const size_t colon = line.find(':');
-  if (colon == npos) return {};
-  std::string_view v = line.substr(colon + 1);
-  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
-  return v;
-}
-
-// A text value: a PostScript string's contents with its escapes resolved, or the text as it is.
-std::string TextValue(std::string_view v) {
-  std::string out;
-  if (v.empty() || v.front() != '(') {
-    out.assign(v.substr(0, kMaxValue));
-    return out;
-  }
-  int depth = 0;
-  for (size_t i = 0; i < v.size() && out.size() < kMaxValue; ++i) {
-    const char c = v[i];
-    if (c == '\\' && i + 1 < v.size()) {
-      const char e = v[++i];
-      if (e >= '0' && e <= '7') {
-        int code = 0, digits = 0;
-        for (; digits < 3 && i < v.size() && v[i] >= '0' && v[i] <= '7'; ++digits, ++i)
-          code = code * 8 + (v[i] - '0');
-        --i;
-        out += static_cast<char>(code & 0xFF);
-      } else {
-        out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
-      }
-      continue;
-    }
-    if (c == '(' && depth++ == 0) continue;
-    if (c == ')' && --depth == 0) break;
-    out += c;
-  }
-  return out;
-}
-
-std::vector<std::string_view> Words(std::string_view v) {
-  std::vector<std::string_view> words;
-  size_t i = 0;
-  while (i < v.size() && words.size() < 8) {
-    while (i < v.size() && (v[i] == ' ' || v[i] == '\t')) ++i;
-    const size_t start = i;
-    while (i < v.size() && v[i] != ' ' && v[i] != '\t') ++i;
-    if (i > start) words.push_back(v.substr(start, i - start));
-  }
-  return words;
-}
-
-bool Integer(std::string_view word, long long* value) {
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), *value);
-  return ec == std::errc() && end == word.data() + word.size();
-}
-
-bool Number(std::string_view word, double* value) {
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), *value);
-  return ec == std::errc() && end == word.data() + word.size();
-}
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
 
 }  // namespace
 
@@ -172,128 +88,6 @@ bool DscReader::LineEnd(size_t from, size_t* end, bool* complete) const {
   *end = end_;
   *complete = eof_;
   return false;
-}
-
-const DscHeader& DscReader::Header() {
-  if (!headerRead_) {
-    headerRead_ = true;
-    ReadHeader();
-  }
-  return header_;
-}
-
-bool DscReader::ReadHeader() {
-  // Read ahead until a "%%Page:" comment shows the document's structure.
-  bool page = false, prolog = false;
-  size_t probe = 0;
-  for (;;) {
-    for (size_t at = FindCommentStart(probe); at != npos; at = FindCommentStart(at + 2)) {
-      if (end_ - at < 16 && !eof_) break;  // read more before looking at it
-      const std::string_view rest(buffer_.data() + at, std::min<size_t>(end_ - at, 16));
-      if (StartsWith(rest, "%%Page:")) page = true;
-      if (StartsWith(rest, "%%BeginProlog") || StartsWith(rest, "%%EndProlog")) prolog = true;
-      if (page) break;
-      probe = at + 2;
-    }
-    if (page) break;
-    probe = std::max(probe, end_ > 16 ? end_ - 16 : size_t{0});
-    if (!Fill()) break;
-  }
-  if (failed()) return false;
-  if (end_ == 0) return Fail("the document is empty");
-  if (StartsWith(std::string_view(buffer_.data(), end_), "%PDF-"))
-    return Fail(
-        "a PDF document, not PostScript: convert it first (pdftops, or gs -sDEVICE=ps2write)");
-  const bool adobe = StartsWith(std::string_view(buffer_.data(), end_), "%!PS-Adobe-");
-  // A prolog found where the whole look-ahead held no page: a long prolog; read it as DSC.
-  const bool full = !eof_ && end_ == buffer_.size();
-  header_.conforming = adobe && (page || (prolog && full));
-  if (!header_.conforming) {
-    warn_(std::string("not a DSC-conforming document (") +
-          (!adobe ? "no \"%!PS-Adobe-\" first line"
-           : full
-               ? "no \"%%Page:\" comment in its first " + std::to_string(lookahead_ >> 20) + " MiB"
-               : "no \"%%Page:\" comments") +
-          "): printed as one page as it stands; its own showpage ends each sheet, so N-up and "
-          "page decorations do not apply to it");
-    state_ = State::Opaque;
-    pages_ = 1;
-    pendingStart_ = true;
-    return true;
-  }
-  // Header comments: from the first line to %%EndComments or the first line that is not one.
-  size_t at = 0;
-  while (at < end_) {
-    size_t lineEnd = 0;
-    bool complete = false;
-    LineEnd(at, &lineEnd, &complete);
-    size_t textEnd = lineEnd;
-    while (textEnd > at && IsEol(buffer_[textEnd - 1])) --textEnd;
-    const std::string_view line(buffer_.data() + at, textEnd - at);
-    if (line.size() < 2 || line[0] != '%' || line[1] <= ' ' || line[1] > '~') break;
-    const std::string_view key = Keyword(line), value = Value(line);
-    // A structure comment ends a header that has no %%EndComments.
-    if (key == "%%Page:" || key == "%%Trailer" || key == "%%EOF" || StartsWith(key, "%%Begin") ||
-        (StartsWith(key, "%%End") && key != "%%EndComments"))
-      break;
-    at = lineEnd;
-    if (key == "%%EndComments") break;
-    const bool atEnd =
-        value == "(atend)";  // a value the trailer gives; the core's header comes first
-    if (key == "%%Title:" && !atEnd) header_.title = TextValue(value);
-    if (key == "%%For:" && !atEnd) header_.forName = TextValue(value);
-    if (key == "%%Creator:" && !atEnd) header_.creator = TextValue(value);
-    if (key == "%%Pages:") {
-      const auto words = Words(value);
-      long long n = 0;
-      if (!words.empty() && words[0] == "(atend)") {
-        header_.pagesAtEnd = true;
-      } else if (!words.empty() && Integer(words[0], &n) && n >= 0 && n < (1LL << 31)) {
-        header_.pages = static_cast<long>(n);
-      } else {
-        warn_("the document's %%Pages: comment \"" + Shown(value) +
-              "\" is not a page count; it is left out");
-      }
-    }
-    if (key == "%%Orientation:") {
-      if (StartsWith(value, "Landscape")) header_.orientation = 2;
-      if (StartsWith(value, "Portrait")) header_.orientation = 1;
-    }
-    const bool continued = key == "%%+" && inMediaList_;
-    inMediaList_ = key == "%%DocumentMedia:" || continued;
-    if (inMediaList_) {
-      // "%%+" lines carry on the list; their keyword is the line's first word.
-      const auto words = Words(continued ? line.substr(3) : value);
-      DscMedium m;
-      if (words.size() >= 3 && Number(words[1], &m.widthPt) && Number(words[2], &m.heightPt) &&
-          header_.media.size() < DscHeader::kMaxMedia) {
-        m.name.assign(words[0].substr(0, 64));
-        header_.media.push_back(m);
-      }
-      if (header_.mediaWidthPt == 0 && header_.media.size() == 1 && m.widthPt > 0 &&
-          m.heightPt > 0 && m.widthPt < 20000 && m.heightPt < 20000) {
-        header_.mediaWidthPt = m.widthPt;
-        header_.mediaHeightPt = m.heightPt;
-      }
-    }
-    if (key == "%%BoundingBox:" && header_.mediaWidthPt == 0) {
-      const auto words = Words(value);
-      double b[4] = {};
-      bool ok = words.size() == 4;
-      for (size_t i = 0; ok && i < 4; ++i) ok = Number(words[i], &b[i]);
-      if (ok && b[0] == 0 && b[1] == 0 && b[2] > 0 && b[3] > 0 && b[2] < 20000 && b[3] < 20000) {
-        boxWidthPt_ = b[2];
-        boxHeightPt_ = b[3];
-      }
-    }
-  }
-  if (header_.mediaWidthPt == 0) {
-    header_.mediaWidthPt = boxWidthPt_;
-    header_.mediaHeightPt = boxHeightPt_;
-  }
-  run_ = scan_ = at;
-  state_ = State::Prolog;
-  return true;
 }
 
 DscPart DscReader::ContentPart() const {
@@ -591,72 +385,6 @@ bool DscReader::HandleComment(std::string_view line, size_t at, size_t lineEnd, 
       break;
   }
   return false;
-}
-
-// The page's own comments and setup, read ahead from its first byte (nothing is handed over):
-// %%PageMedia:, %%PageBoundingBox: and a /PageSize [w h] the setup gives setpagedevice. The head
-// ends at the end of the page setup, at the next page or trailer, at counted data or an
-// embedded document, or after kPageHeadBytes.
-void DscReader::ReadPageHead() {
-  pageHead_ = DscPageHead{};
-  while (end_ - run_ < kPageHeadBytes && Fill()) {
-  }
-  const size_t stop = std::min(end_, run_ + kPageHeadBytes);
-  bool inSetup = false;
-  std::string_view setup;  // the page setup's text so far
-  size_t setupStart = 0;
-  size_t at = run_;
-  while (at < stop) {
-    size_t lineEnd = 0;
-    bool complete = false;
-    LineEnd(at, &lineEnd, &complete);
-    lineEnd = std::min(lineEnd, stop);
-    size_t textEnd = lineEnd;
-    while (textEnd > at && IsEol(buffer_[textEnd - 1])) --textEnd;
-    const std::string_view line(buffer_.data() + at, textEnd - at);
-    if (StartsWith(line, "%%")) {
-      const std::string_view key = Keyword(line);
-      const auto words = Words(Value(line));
-      if (key == "%%Page:" || key == "%%Trailer" || key == "%%EOF" || key == "%%EndPageSetup" ||
-          key == "%%BeginData:" || key == "%%BeginBinary:" || StartsWith(key, "%%BeginDocument"))
-        break;
-      if (key == "%%BeginPageSetup") {
-        inSetup = true;
-        setupStart = lineEnd;
-      }
-      if (key == "%%PageMedia:" && !words.empty())
-        pageHead_.mediaName.assign(words[0].substr(0, 64));
-      if (key == "%%PageBoundingBox:" && words.size() == 4) {
-        bool ok = true;
-        for (size_t i = 0; ok && i < 4; ++i) ok = Number(words[i], &pageHead_.box[i]);
-        pageHead_.hasBox = ok;
-      }
-    }
-    at = lineEnd;
-    if (inSetup) setup = std::string_view(buffer_.data() + setupStart, at - setupStart);
-  }
-  pageHead_.hasPageSize = FindPageSize(setup, pageHead_.pageSize);
-}
-
-bool FindPageSize(std::string_view text, double size[2]) {
-  const size_t key = text.find("/PageSize");
-  if (key == npos || text.find("setpagedevice", key) == npos) return false;
-  std::string_view rest = text.substr(key + 9);
-  const auto skipBlank = [&] {
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || IsEol(rest.front())))
-      rest.remove_prefix(1);
-  };
-  skipBlank();
-  if (rest.empty() || rest.front() != '[') return false;
-  rest.remove_prefix(1);
-  for (int i = 0; i < 2; ++i) {
-    skipBlank();
-    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), size[i]);
-    if (ec != std::errc()) return false;
-    rest.remove_prefix(static_cast<size_t>(end - rest.data()));
-  }
-  skipBlank();
-  return !rest.empty() && rest.front() == ']';
 }
 
 }  // namespace host

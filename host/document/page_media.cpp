@@ -77,8 +77,8 @@ PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
   };
   // What the page asks for, strongest first: its setup's setpagedevice, its %%PageMedia:, a
   // %%PageBoundingBox: that is a form's size at the origin (converters write the media box so;
-  // any other box only bounds the marks), then the /PageSize of the document's setup and the
-  // document's default %%PageMedia:.
+  // any other box only bounds the marks), then the /PageSize of the document's setup, the
+  // document's default %%PageMedia: and the document's media.
   Asked asked;
   if (head.hasPageSize) {
     asked = {true, head.pageSize[0], head.pageSize[1], "/PageSize in the page's setup"};
@@ -96,6 +96,11 @@ PagePlacement PlacePage(const DscPageHead& head, const DscHeader& header,
       !NamedMedium(header, defaults.mediaName, &asked, "the document's default %%PageMedia:"))
     say("the document's default %%PageMedia: " + defaults.mediaName +
         " is not a medium of its %%DocumentMedia:; it is left aside");
+  // Last the document's own media (its first %%DocumentMedia:, or a %%BoundingBox: at the
+  // origin), when a form has that size: the page is drawn for it, whatever the job's paper.
+  if (!asked.any && header.mediaWidthPt > 0 &&
+      MatchForm(forms, header.mediaWidthPt, header.mediaHeightPt))
+    asked = {true, header.mediaWidthPt, header.mediaHeightPt, "the document's media"};
 
   const double jobW = paper.PageWidth(), jobH = paper.PageHeight();
   PagePlacement place;

@@ -7,8 +7,15 @@
 
 namespace host {
 
-// The plug-in library's file name on this host ("libkvrend01.so", "kvrend01.dll").
-const char* PluginFileName();
+// A library's file name on this host: "libkvrend01.so" or "kvrend01.dll" for "kvrend01".
+std::string LibraryFileName(const std::string& stem);
+// The plug-in library's file name on this host.
+std::string PluginFileName();
+
+// What ends a program's file name on this host ("", ".exe"), and what separates the parts of
+// a host path ("/", "\\/").
+const char* ProgramSuffix();
+const char* HostPathSeparators();
 
 // A library loaded by path, its exports by name; null with *error set when it cannot be loaded.
 void* OpenLibrary(const std::string& path, std::string* error);

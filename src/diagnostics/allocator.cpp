@@ -18,7 +18,7 @@ namespace kv {
 
 namespace {
 
-using AllocateFn = void* (*)(size_t, AllocKind, const void*, const std::source_location*);
+using AllocateFn = void* (*)(size_t, AllocKind, const void*, const SourcePlace*);
 using ReleaseFn = void (*)(void**, AllocKind);
 
 std::atomic<long> g_live[2];
@@ -27,7 +27,7 @@ void Count(AllocKind kind, long delta) {
   g_live[static_cast<int>(kind) & 1].fetch_add(delta, std::memory_order_relaxed);
 }
 
-void* PlainAllocate(size_t size, AllocKind kind, const void*, const std::source_location*) {
+void* PlainAllocate(size_t size, AllocKind kind, const void*, const SourcePlace*) {
   if (size == 0) return nullptr;
   void* p = std::malloc(size);
   if (p) Count(kind, 1);
@@ -84,8 +84,7 @@ struct TeardownAtProgramExit {
   ~TeardownAtProgramExit() { TeardownNow(); }
 };
 
-void* TrackedAllocate(size_t size, AllocKind kind, const void* caller,
-                      const std::source_location* where) {
+void* TrackedAllocate(size_t size, AllocKind kind, const void* caller, const SourcePlace* where) {
   uint32_t id = 0;
   void* p = g_collector->Allocate(size, static_cast<int>(kind), caller, &id, where);
   if (p) Count(kind, 1);
@@ -98,8 +97,7 @@ void TrackedRelease(void** pointer, AllocKind kind) {
   if (!*pointer) Count(kind, -1);
 }
 
-void* ChooseAndAllocate(size_t size, AllocKind kind, const void* caller,
-                        const std::source_location* where);
+void* ChooseAndAllocate(size_t size, AllocKind kind, const void* caller, const SourcePlace* where);
 void ChooseAndRelease(void** pointer, AllocKind kind);
 
 std::atomic<AllocateFn> g_allocate{&ChooseAndAllocate};
@@ -127,8 +125,7 @@ void Choose() {
   });
 }
 
-void* ChooseAndAllocate(size_t size, AllocKind kind, const void* caller,
-                        const std::source_location* where) {
+void* ChooseAndAllocate(size_t size, AllocKind kind, const void* caller, const SourcePlace* where) {
   Choose();
   return g_allocate.load(std::memory_order_acquire)(size, kind, caller, where);
 }
@@ -146,7 +143,7 @@ void* Allocate(size_t size, AllocKind kind) {
                                                     nullptr);
 }
 
-void* AllocateAt(size_t size, AllocKind kind, const std::source_location& where) {
+void* AllocateAt(size_t size, AllocKind kind, const SourcePlace& where) {
   HookScope scope;
   return g_allocate.load(std::memory_order_acquire)(size, kind, __builtin_return_address(0),
                                                     &where);

@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <new>
-#include <source_location>
 #include <utility>
 
+#include "diagnostics/source_place.h"
 #include "platform/win_types.h"
 
 namespace kv {
@@ -17,7 +17,7 @@ enum class AllocKind : int { Object = 0, Record = 1 };
 
 void* Allocate(size_t size, AllocKind kind);
 // The same, for a helper that names its own caller: the leak report shows where.
-void* AllocateAt(size_t size, AllocKind kind, const std::source_location& where);
+void* AllocateAt(size_t size, AllocKind kind, const SourcePlace& where);
 void Release(void** pointer, AllocKind kind);
 
 // The plug-in library's operator new and delete (module_only/): hook blocks remembered by
@@ -44,21 +44,21 @@ bool MemoryTrackingActive();
 // Constructs an object in hook memory (kind 0); null when the allocation fails. The caller's
 // place (a default argument, so taken where NewObject is written) goes to the leak report.
 template <typename T, typename... Args>
-T* NewObjectFrom(const std::source_location& where, Args&&... args) {
+T* NewObjectFrom(const SourcePlace& where, Args&&... args) {
   void* memory = AllocateAt(sizeof(T), AllocKind::Object, where);
   if (!memory) return nullptr;
   return new (memory) T(std::forward<Args>(args)...);
 }
 template <typename T>
-T* NewObject(std::source_location where = std::source_location::current()) {
+T* NewObject(SourcePlace where = SourcePlace::current()) {
   return NewObjectFrom<T>(where);
 }
 template <typename T, typename A>
-T* NewObject(A&& a, std::source_location where = std::source_location::current()) {
+T* NewObject(A&& a, SourcePlace where = SourcePlace::current()) {
   return NewObjectFrom<T>(where, std::forward<A>(a));
 }
 template <typename T, typename A, typename B>
-T* NewObject(A&& a, B&& b, std::source_location where = std::source_location::current()) {
+T* NewObject(A&& a, B&& b, SourcePlace where = SourcePlace::current()) {
   return NewObjectFrom<T>(where, std::forward<A>(a), std::forward<B>(b));
 }
 

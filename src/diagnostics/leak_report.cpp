@@ -164,7 +164,7 @@ void LeakReport::Add(const MemBlockHeader& block, ReportType type) {
     }
   }
   // A helper that named its caller's place: that is where the block was asked for.
-  std::source_location where;
+  SourcePlace where;
   if (BlockLocation(block, &where)) {
     const size_t n = strnlen(where.function_name(), sizeof function - 1);
     std::memcpy(function, where.function_name(), n);

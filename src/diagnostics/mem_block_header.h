@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <source_location>
+
+#include "diagnostics/source_place.h"
 
 namespace kv {
 
@@ -63,11 +64,13 @@ static_assert(offsetof(MemBlockHeader, leadingGuard) == 120);
 
 // The caller's place in the source rides in the padding after the caller address while the
 // block lives; the report files get the header with those bytes zero, as the format has them.
-static_assert(sizeof(std::source_location) <= sizeof(MemBlockHeader::reserved3));
-inline void SetBlockLocation(MemBlockHeader& block, const std::source_location& where) {
+static_assert(sizeof(SourcePlace) <= sizeof(MemBlockHeader::reserved3));
+inline void SetBlockLocation(MemBlockHeader& block, const SourcePlace& where) {
+  if constexpr (!kHaveSourcePlace) return;
   std::memcpy(block.reserved3, &where, sizeof where);
 }
-inline bool BlockLocation(const MemBlockHeader& block, std::source_location* where) {
+inline bool BlockLocation(const MemBlockHeader& block, SourcePlace* where) {
+  if constexpr (!kHaveSourcePlace) return false;
   static constexpr uint8_t kNone[sizeof(block.reserved3)] = {};
   if (std::memcmp(block.reserved3, kNone, sizeof kNone) == 0) return false;
   std::memcpy(static_cast<void*>(where), block.reserved3, sizeof *where);

@@ -106,7 +106,7 @@ bool VXMemCollector::TakeMemory(size_t n, Raw* raw) {
 }
 
 void* VXMemCollector::Allocate(size_t size, int kind, const void* caller, uint32_t* id,
-                               const std::source_location* where) {
+                               const SourcePlace* where) {
   if (id) *id = 0;
   if (settings_.failSize && size >= settings_.failSize) return nullptr;
   if (size == 0 || size > kLargestRequest) return nullptr;

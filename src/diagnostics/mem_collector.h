@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <source_location>
 
 #include "diagnostics/leak_report.h"
 #include "diagnostics/mem_block_header.h"
+#include "diagnostics/source_place.h"
 #include "diagnostics/tracking_settings.h"
 #include "platform/win_types.h"
 
@@ -27,7 +27,7 @@ class VXMemCollector {
   // failed system allocations. `id` receives the block id; `where`, when known, is the caller's
   // place in the source, which the report prefers to what the symbols say of `caller`.
   void* Allocate(size_t size, int kind, const void* caller, uint32_t* id,
-                 const std::source_location* where = nullptr);
+                 const SourcePlace* where = nullptr);
   // A null pointer is a no-op; a block of the other kind (or not a tracked block) is reported
   // and not freed. Sets *pointer to null when freed.
   void Release(void** pointer, int kind);

@@ -2,8 +2,9 @@
 // remembering a block never allocates through the operator it serves.
 #include "diagnostics/owned_blocks.h"
 
+#include <atomic>
 #include <cstdlib>
-#include <mutex>
+#include <thread>
 
 namespace kv {
 
@@ -21,8 +22,20 @@ struct Table {
   size_t live = 0;
 };
 
-constinit std::mutex g_lock;
+// A spin lock: constant-initialised on every platform, so the table works from the first
+// allocation of the module's load on; it is held only for a few table operations.
+constinit std::atomic_flag g_busy;  // clear
 constinit Table g_table;
+
+class Locked {
+ public:
+  Locked() {
+    while (g_busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  ~Locked() { g_busy.clear(std::memory_order_release); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+};
 
 size_t SlotOf(uintptr_t key, size_t capacity) {
   return static_cast<size_t>(((key >> 4) * 0x9E3779B97F4A7C15ull) >> 7) & (capacity - 1);
@@ -64,7 +77,7 @@ bool Reserve(Table& t) {
 bool RememberBlock(void* block, BlockOwner owner) {
   const auto key = reinterpret_cast<uintptr_t>(block);
   if (key <= kRemoved || owner == BlockOwner::None) return false;
-  std::lock_guard<std::mutex> guard(g_lock);
+  Locked guard;
   if (!Reserve(g_table)) return false;
   Place(g_table, key, owner);
   return true;
@@ -72,7 +85,7 @@ bool RememberBlock(void* block, BlockOwner owner) {
 
 BlockOwner ForgetBlock(void* block) {
   const auto key = reinterpret_cast<uintptr_t>(block);
-  std::lock_guard<std::mutex> guard(g_lock);
+  Locked guard;
   Table& t = g_table;
   if (t.capacity == 0 || key <= kRemoved) return BlockOwner::None;
   for (size_t i = SlotOf(key, t.capacity);; i = (i + 1) & (t.capacity - 1)) {
@@ -92,7 +105,7 @@ BlockOwner ForgetBlock(void* block) {
 }
 
 size_t RememberedBlocks() {
-  std::lock_guard<std::mutex> guard(g_lock);
+  Locked guard;
   return g_table.live;
 }
 

@@ -14,8 +14,9 @@ void EndCleanlyOnSignals();
 // At a normal end: the waiting thread ends (the signals stay blocked).
 void StopEndingCleanlyOnSignals();
 
-// A host file (an output being written) to remove if the process is interrupted; Keep undoes it
-// once the file has its final name.
+// A host file (an output being written) or folder to remove if the process is interrupted
+// (latest registered first, so a folder goes after the files in it); Keep undoes it once the
+// file has its final name.
 void RemoveIfInterrupted(const std::string& hostPath);
 void KeepIfInterrupted(const std::string& hostPath);
 

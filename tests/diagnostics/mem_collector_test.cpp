@@ -16,6 +16,7 @@
 #include "platform/sim/machine.h"
 #include "platform/symbols.h"
 #include "support/sim_fixture.h"
+#include "support/test_paths.h"
 
 // A template of a named namespace, which the debug information knows by its decorated name.
 namespace mem_tracking_test {
@@ -93,14 +94,19 @@ TEST_P(MemCollectorTest, ALeakOfHundredBytesIsReportedInBothFilesAndTheDebuggerO
   collector.Teardown();
   const std::string out = sim::Debugger().Output();
   EXPECT_NE(out.find(" Starting memory allocation tracking reporting "), std::string::npos);
+  const std::string leak = "MemoryLeak module=\"" + ProgramFileName("kvrend_tests") +
+                           "\" id=\"2\" size=\"100\" release=\"0\" function=\"";
+#ifdef _WIN32
+  // The host's debug help reads no DWARF 5 (what MinGW writes): the caller stays unnamed.
+  EXPECT_NE(out.find(leak + "\" file=\"\" line=\"0\""), std::string::npos) << out;
+  (void)leakLine;
+#else
   // The caller is the test body, the line the one that called LeakSomething.
-  EXPECT_NE(out.find("MemoryLeak module=\"kvrend_tests\" id=\"2\" size=\"100\" release=\"0\" "
-                     "function=\"TestBody\" file=\""),
-            std::string::npos)
-      << out;
+  EXPECT_NE(out.find(leak + "TestBody\" file=\""), std::string::npos) << out;
   EXPECT_NE(out.find("mem_collector_test.cpp\" line=\"" + std::to_string(leakLine) + "\""),
             std::string::npos)
       << out;
+#endif
   EXPECT_NE(out.find("overrun=\"0\" underrun=\"0\"\r\n"), std::string::npos);
   EXPECT_NE(out.find("Total number of allocations tracked: 2\n"), std::string::npos);
   EXPECT_NE(out.find("Total leaked size: 100\n\r\n********** Memory was leaked **********\r\n"),
@@ -109,11 +115,15 @@ TEST_P(MemCollectorTest, ALeakOfHundredBytesIsReportedInBothFilesAndTheDebuggerO
 
   const auto files = ReportFiles();
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_NE(files[0].find("spoolsv.exe_kvrend_tests_1848_"), std::string::npos) << files[0];
+  EXPECT_NE(files[0].find("spoolsv.exe_" + ProgramFileName("kvrend_tests") + "_1848_"),
+            std::string::npos)
+      << files[0];
   EXPECT_EQ(files[0].substr(files[0].size() - 4), ".mlk");
   EXPECT_EQ(files[1], files[0] + ".log");
+#ifndef _WIN32  // on Windows the machine folder's access list keeps it the owner's
   EXPECT_EQ(std::filesystem::status(files[0]).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
   const std::string record = Read(files[0]);
   ASSERT_EQ(record.size(), kv::kBlockHeaderSize);
   kv::MemBlockHeader h;
@@ -125,7 +135,9 @@ TEST_P(MemCollectorTest, ALeakOfHundredBytesIsReportedInBothFilesAndTheDebuggerO
   EXPECT_EQ(h.user, reinterpret_cast<uintptr_t>(kept));
   EXPECT_EQ(h.leadingGuardLength, Guarded() ? 384u : 0u);
   const std::string text = Read(files[1]);
-  EXPECT_EQ(text.rfind("\r\n******* Leak Report *******\r\nMemoryLeak module=\"kvrend_tests\"", 0),
+  EXPECT_EQ(text.rfind("\r\n******* Leak Report *******\r\nMemoryLeak module=\"" +
+                           ProgramFileName("kvrend_tests") + "\"",
+                       0),
             0u)
       << text;
   const auto stored = sim::machine().RegistryValueAt(
@@ -286,6 +298,9 @@ void PrintDebuggerOutput() {
 }
 
 TEST(MemTrackingProcessTest, ALeakNamesItsCaller) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names callers from debug information the Windows host's debug help cannot read";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   int objectLine = 0;
   LeakAnObject(&objectLine, false);  // the line only: the pair is chosen in the child

@@ -22,6 +22,9 @@ class ComServerTest : public SimTest {
 };
 
 TEST_F(ComServerTest, LibraryExportsExactlyTheTwoEntryPoints) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs nm; scripts/test-windows.sh checks the DLL's export table with objdump";
+#endif
   const std::string command = "nm -D --defined-only '" + PluginPath() + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);

@@ -29,7 +29,7 @@ class PreviewTest : public SimTest {
     sim::machine().SetEnvironmentVariable(u"KVSTANDIN_RECORD", platform::FromUtf8(record_));
     auto guard = sim::machine().lock();
     sim::machine().Processes().programs[std::u16string(kInstallDir) + u"\\" + kExe] =
-        BinPath("/kvpreview_standin");
+        BinProgram("kvpreview_standin");
   }
   void TearDown() override {
     EXPECT_TRUE(sim::WaitForChildren(6000));

@@ -12,9 +12,14 @@
 #include "support/test_paths.h"
 
 struct InstalledPackage {
-  std::string deb;    // the package file
-  std::string root;   // its contents, unpacked
-  std::string error;  // why there is none
+  std::string deb;     // the package file
+  std::string root;    // its contents, unpacked
+  std::string error;   // why there is none
+  std::string folder;  // everything of it, removed when the test program ends
+  ~InstalledPackage() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
 };
 
 inline const InstalledPackage& ThePackage() {
@@ -26,6 +31,7 @@ inline const InstalledPackage& ThePackage() {
     }
     const std::string dir = ::testing::TempDir() + "kvpkg_" + std::to_string(getpid());
     std::filesystem::remove_all(dir);
+    p.folder = dir;
     const std::string build = std::filesystem::path(BinPath("")).parent_path().string();
     // The build's install manifest is written by every install: one at a time.
     const CommandRun made = Shell("flock " + build + "/.kvrend-package.lock env KVREND_LINTIAN=0 " +

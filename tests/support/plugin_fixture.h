@@ -9,7 +9,7 @@
 #include "support/test_paths.h"
 
 inline std::string PluginPath() {
-  return BinPath("/libkvrend01.so");
+  return BinLibrary("kvrend01");
 }
 
 inline constexpr CLSID kPluginClsid = {

@@ -17,7 +17,8 @@
 // the rendered sheet (to measure a watermark in it, say).
 //
 // PrintedSheets runs `kvrend print` on a job description (and more arguments, such as
-// "--document doc.ps") and renders the PostScript it spooled.
+// "--document doc.ps") and renders the PostScript it spooled. To measure a watermark in a small
+// cell render at 72 dpi or more: Ghostscript leaves a pattern whose step is under a pixel empty.
 //
 //   const auto sheets = sheets::RenderSheets(psFile, prefix);
 //   ASSERT_EQ(sheets.size(), 2u);
@@ -26,6 +27,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +55,7 @@ struct PageMark {
   int page = 0;          // the number the text names
   double x = 0, y = 0;   // where the text starts: points from the rendered sheet's top left
   Run run = Run::Right;  // how it runs on the rendered sheet
+  std::string font;      // the font's name as Ghostscript reports it
 };
 
 struct Sheet {
@@ -105,7 +108,7 @@ inline int NamedPage(const std::string& text) {
 inline std::vector<std::vector<PageMark>> Marks(const std::string& text) {
   std::vector<std::vector<PageMark>> pages;
   std::istringstream lines(text);
-  std::string line, chars;
+  std::string line, chars, font;
   double box[4] = {0, 0, 0, 0};
   bool inSpan = false;
   while (std::getline(lines, line)) {
@@ -114,6 +117,7 @@ inline std::vector<std::vector<PageMark>> Marks(const std::string& text) {
     } else if (line.rfind("<span", 0) == 0) {
       inSpan = std::sscanf(Attribute(line, "bbox").c_str(), "%lf %lf %lf %lf", &box[0], &box[1],
                            &box[2], &box[3]) == 4;
+      font = Attribute(line, "font");
       chars.clear();
     } else if (inSpan && line.rfind("<char", 0) == 0) {
       const std::string c = Attribute(line, "c");
@@ -129,6 +133,7 @@ inline std::vector<std::vector<PageMark>> Marks(const std::string& text) {
       m.y = box[1];
       m.run = std::fabs(dx) >= std::fabs(dy) ? (dx >= 0 ? Run::Right : Run::Left)
                                              : (dy >= 0 ? Run::Down : Run::Up);
+      m.font = font;
       pages.back().push_back(m);
     }
   }
@@ -196,11 +201,13 @@ inline std::vector<Sheet> RenderSheets(const std::string& psFile, const std::str
 }
 
 // Prints `jobJson` with `kvrend print` (and `moreArgs`), keeps the PostScript it spooled (from
-// its first "%!PS") as TempDir()/`name`.ps and renders it. `log` gets what the command said.
+// its first "%!PS") as TempDir()/sheets_PID_`name`.ps and renders it. `log` gets what the command
+// said.
 inline std::vector<Sheet> PrintedSheets(const std::string& name, const std::string& jobJson,
                                         const std::string& moreArgs = "",
                                         std::string* log = nullptr, int dpi = 36) {
-  const std::string base = ::testing::TempDir() + "sheets_" + name;
+  // The process id keeps tests that run at the same time from sharing files.
+  const std::string base = ::testing::TempDir() + "sheets_" + std::to_string(getpid()) + "_" + name;
   std::ofstream(base + ".json", std::ios::binary) << jobJson;
   const CommandRun run =
       Kvrend("print --job " + base + ".json " + moreArgs + " -o " + base + ".prn");

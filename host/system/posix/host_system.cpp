@@ -8,8 +8,20 @@
 
 namespace host {
 
-const char* PluginFileName() {
-  return "libkvrend01.so";
+std::string LibraryFileName(const std::string& stem) {
+  return "lib" + stem + ".so";
+}
+
+std::string PluginFileName() {
+  return LibraryFileName("kvrend01");
+}
+
+const char* ProgramSuffix() {
+  return "";
+}
+
+const char* HostPathSeparators() {
+  return "/";
 }
 
 void* OpenLibrary(const std::string& path, std::string* error) {

@@ -46,8 +46,20 @@ std::string SystemMessage(DWORD code) {
 
 }  // namespace
 
-const char* PluginFileName() {
-  return "kvrend01.dll";
+std::string LibraryFileName(const std::string& stem) {
+  return stem + ".dll";
+}
+
+std::string PluginFileName() {
+  return LibraryFileName("kvrend01");
+}
+
+const char* ProgramSuffix() {
+  return ".exe";
+}
+
+const char* HostPathSeparators() {
+  return "\\/";
 }
 
 void* OpenLibrary(const std::string& path, std::string* error) {

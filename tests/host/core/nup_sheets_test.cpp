@@ -1,7 +1,10 @@
 // N-up sheets as a reader sees them: every pages-per-sheet value in both orientations, simplex
-// and duplex, the separator sheet and page frames, checked on Ghostscript's rendering.
+// and duplex, the separator sheet, a landscape document and an option the core does not know,
+// checked on Ghostscript's rendering.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "support/sheet_checker.h"
@@ -91,6 +94,44 @@ TEST(NupSheets, SeparatorSheetHoldsTheFirstPageAlone) {
   EXPECT_TRUE(sheets::SheetShows(sheets[0], {Run::Right, 1, 1, {1}}));
   EXPECT_GT(sheets::CellInk(sheets[0], {Run::Right, 1, 1, {1}}, 0).height, 0.9);
   EXPECT_TRUE(sheets::SheetShows(sheets[1], {Run::Right, 2, 2, {2, 3, 4, 5}}));
+}
+
+// A landscape document's pages through --document read in order on a landscape 4-up sheet.
+TEST(NupSheets, LandscapeDocumentPagesReadInOrderFourUp) {
+  std::string doc = "%!PS-Adobe-3.0\n%%Pages: 5\n%%Orientation: Landscape\n%%EndComments\n";
+  for (int n = 1; n <= 5; ++n)
+    doc += "%%Page: " + std::to_string(n) + " " + std::to_string(n) +
+           "\n/Helvetica findfont 30 scalefont setfont 60 500 moveto (Page " + std::to_string(n) +
+           ") show 20 20 800 555 rectstroke showpage\n";
+  const std::string file =
+      ::testing::TempDir() + "nup_landscape_" + std::to_string(getpid()) + ".ps";
+  std::ofstream(file) << doc + "%%EOF\n";
+  std::string log;
+  const auto sheets = sheets::PrintedSheets(
+      "ldoc", R"({"document": "wide", "devmode": {"dmPaperSize": 9, "dmOrientation": 2},
+                  "private": {"pagesPerSheetIndex": 3}, "features": {"PagesPerSheet": "4"}})",
+      "--document " + file, &log);
+  ASSERT_EQ(sheets.size(), 2u) << log;
+  const sheets::Expected first{Run::Up, 2, 2, {1, 2, 3, 4}};
+  EXPECT_TRUE(sheets::SheetShows(sheets[0], first));
+  EXPECT_TRUE(sheets::SheetShows(sheets[1], {Run::Up, 2, 2, {5}}));
+  for (int cell = 0; cell < 4; ++cell)
+    EXPECT_GT(sheets::CellInk(sheets[0], first, cell).width, 0.9) << "cell " << cell + 1;
+}
+
+// An option the core does not know prints one page a sheet, and says so.
+TEST(NupSheets, UnknownPagesPerSheetPrintsOneUpWithAWarning) {
+  std::string log;
+  const auto sheets = sheets::PrintedSheets(
+      "nup5", R"({"document": "five", "features": {"PagesPerSheet": "5\u0007"}, "pageCount": 2})",
+      "", &log);
+  ASSERT_EQ(sheets.size(), 2u) << log;
+  EXPECT_TRUE(sheets::SheetShows(sheets[0], {Run::Right, 1, 1, {1}}));
+  EXPECT_TRUE(sheets::SheetShows(sheets[1], {Run::Right, 1, 1, {2}}));
+  EXPECT_NE(log.find("warning: the core's PagesPerSheet option \"5?\" is none of 1, 2, 4, 6, 9, "
+                     "16: one page a sheet"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // for plain, N-up and booklet sides, and what it makes the plug-in write without a watermark
 // (page borders, the last-page flag).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -87,10 +88,11 @@ std::string PageText(const std::string& stream, int n) {
 }
 
 TEST(PageRequest, LastPageFlagWithoutAWatermark) {
-  const std::string job = ::testing::TempDir() + "request_last.json";
+  const std::string base = ::testing::TempDir() + "request_last_" + std::to_string(getpid());
+  const std::string job = base + ".json";
   std::ofstream(job) << R"({"document": "last", "datatype": "EMF",
       "features": {"VXSpeedMech": "On"}, "private": {"watermarkEnabled": 0}, "pageCount": 3})";
-  const std::string out = ::testing::TempDir() + "request_last.prn";
+  const std::string out = base + ".prn";
   const CommandRun run = Kvrend("print --job " + job + " -o " + out);
   ASSERT_EQ(run.status, 0) << run.out;
   const std::string stream = ReadFile(out);

@@ -133,6 +133,28 @@ TEST(PjlValues, NamesInEveryEncoding) {
   }
 }
 
+// The first comment line carries the printer's and the platform's names in the system code
+// page (here CP1252), quotation marks replaced; the second the user and document in UTF-8.
+TEST(PjlValues, CommentLinesInTheCodePageAndInUtf8) {
+  Json machine = Machine();
+  for (auto& value : machine["registry"])
+    if (value["name"] == "ProductName") value["data"] = "Windows 10 Pro \"B\u00fcro\"";
+  machine["user"]["name"] = "J\u00f6rg";
+  Json job = Job();
+  job["user"] = "J\u00f6rg";
+  job["document"] = "M\u00e4rz.docx";
+  job["features"] = {{"VXPJLEncoding", "8bitEncoding"}};
+  const Printed p = Print(machine, job);
+  ASSERT_EQ(p.status, 0) << p.messages;
+  const auto comments = All(ReadPjl(p.header, true), "@PJL COMMENT");
+  ASSERT_EQ(comments.size(), 2u);
+  EXPECT_NE(comments[0].find("; Windows 10 Pro ~B\xFCro~ 10.0."), std::string::npos) << comments[0];
+  EXPECT_EQ(comments[1].rfind(
+                "@PJL COMMENT \"Username: J\xC3\xB6rg; App Filename: M\xC3\xA4rz.docx; ", 0),
+            0u)
+      << comments[1];
+}
+
 // A stored job whose document name the UTF-8 filter empties is named by its submission date,
 // slashes and all.
 TEST(PjlValues, DateNamedStoredJobKeepsItsSlashesInUtf8) {

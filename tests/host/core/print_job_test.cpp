@@ -18,7 +18,7 @@
 namespace {
 
 const std::string kKvrend = BinPath("/kvrend");
-const std::string kStandIn = BinPath("/libkvfakeplugin.so");
+const std::string kStandIn = BinLibrary("kvfakeplugin");
 
 std::string TempPath(const std::string& name) {
   return ::testing::TempDir() + "kvprint_" + std::to_string(getpid()) + "_" + name;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,28 @@ TEST(CupsFilterRefusal, RefusedDocumentsSendNothing) {
   EXPECT_EQ(run.out.find('\x04'), std::string::npos);
 }
 
+// A cancelled job (CUPS sends SIGTERM) leaves neither its private folder nor any output.
+TEST(CupsFilterRefusal, CancelLeavesNothing) {
+  const std::string tmp = TempPath("cancel-tmp");
+  std::filesystem::remove_all(tmp);
+  std::filesystem::create_directories(tmp);
+  const std::string out = TempPath("cancel.out");
+  const CommandRun run = Shell(
+      "(cat " + WriteFile("doc.ps", Document(3)) + "; sleep 3) 2>/dev/null | env TMPDIR=" + tmp +
+      " CUPS_SERVERBIN= PPD= KVREND_STATE= KVREND_PLUGIN=" + BinPath("/libkvrend01.so") + " " +
+      kKvrend + " 30 alice t 1 '' > " + out +
+      " 2>/dev/null & pid=$!; "
+      "for i in $(seq 50); do [ -n \"$(ls -A " +
+      tmp +
+      ")\" ] && break; sleep 0.1; done; "
+      "ls -A " +
+      tmp + " | wc -l; kill -TERM $pid; wait $pid; echo status=$?");
+  EXPECT_EQ(run.out.rfind("1\n", 0), 0u) << run.out;  // the private folder was there
+  EXPECT_NE(run.out.find("status=143"), std::string::npos) << run.out;  // ended by SIGTERM
+  EXPECT_TRUE(std::filesystem::is_empty(tmp)) << std::filesystem::directory_iterator(tmp)->path();
+  EXPECT_EQ(std::filesystem::file_size(out), 0u);
+}
+
 // Under CUPS the sheets CUPS's filters made are the job's pages; by hand the filter lays out.
 TEST(CupsFilterLayers, CupsLayoutIsNotAppliedAgain) {
   const std::string doc = WriteFile("doc4.ps", Document(4));
@@ -242,12 +265,14 @@ TEST(CupsFilterState, StateCarriesOverToTheNextJob) {
   EXPECT_EQ(kept.out, "1\n");
 
   // A value the queue's state holds reaches the next job: job retention switched off for it.
-  const CommandRun edited = Shell(
-      "python3 -c \"import json,sys; p=sys.argv[1]; s=json.load(open(p)); "
-      "s['queue']['printerData'].append({'key': 'PrinterDriverData', 'name': "
-      "'QuilDisableJobRetention', 'type': 'REG_DWORD', 'data': 1}); json.dump(s, open(p, 'w'))\" " +
-      state);
-  ASSERT_EQ(edited.status, 0) << edited.out;
+  {
+    nlohmann::json kept = nlohmann::json::parse(Shell("cat " + state).out);
+    kept["queue"]["printerData"].push_back({{"key", "PrinterDriverData"},
+                                            {"name", "QuilDisableJobRetention"},
+                                            {"type", "REG_DWORD"},
+                                            {"data", 1}});
+    std::ofstream(state) << kept.dump(1);
+  }
   const ProgramRun second = Filter({"17", "alice", "t", "1", "KVJobStorage=Proof"}, doc, env);
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.out.find("@PJL SET HOLD=PROOF"), std::string::npos);
@@ -281,6 +306,14 @@ TEST(CupsFilterState, StateCarriesOverToTheNextJob) {
     seen[n] = true;
   }
   EXPECT_NE(Shell("grep -A3 iJobCount " + state).out.find("\"data\": \"7\""), std::string::npos);
+
+  // A state file with values the description cannot take: a warning, and the job runs from the
+  // description (and leaves a good state file).
+  std::ofstream(state) << R"({"registry": [{"hive": "HKEY_NOWHERE"}]})";
+  const ProgramRun wrong = Filter({"19", "alice", "t", "1", ""}, doc, env);
+  EXPECT_EQ(wrong.status, 0) << wrong.err;
+  EXPECT_NE(wrong.err.find("WARNING: " + state + ": $.registry"), std::string::npos) << wrong.err;
+  EXPECT_EQ(Shell("grep -c HKEY_NOWHERE " + state).out, "0\n");
 
   // A state file that is not one: a warning, and the job runs from the description.
   std::ofstream(state) << "not json";

@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +70,7 @@ TEST(CupsPackage, HoldsTheProgramLibrariesFilterPpdsAndDocs) {
       {"-rw-r--r-- root/root", "./usr/share/ppd/kvrend/kvrend-default.ppd"},
       {"-rw-r--r-- root/root", "./usr/share/doc/kvrend/README.md.gz"},
       {"-rw-r--r-- root/root", "./usr/share/doc/kvrend/copyright"},
+      {"-rw-r--r-- root/root", "./usr/share/man/man1/kvrend.1.gz"},
       {"-rw-r--r-- root/root", "./usr/share/doc/kvrend/cupsd-kvrend.conf"},
       {"-rw-r--r-- root/root", "./usr/share/doc/kvrend/examples/queue-default.json"},
       {"drwxr-xr-x root/root", "./var/spool/kvrend/"},
@@ -111,7 +114,7 @@ TEST(CupsPackage, HoldsTheProgramLibrariesFilterPpdsAndDocs) {
 TEST(CupsPackage, FilterRunsWithoutTheBuildFolder) {
   const InstalledPackage& p = ThePackage();
   if (!p.error.empty()) GTEST_SKIP() << "no package: " << p.error;
-  const std::string doc = ::testing::TempDir() + "kvpkg_doc.ps";
+  const std::string doc = ::testing::TempDir() + "kvpkg_doc_" + std::to_string(getpid()) + ".ps";
   WriteFile(doc, "%!PS-Adobe-3.0\n%%Pages: 1\n%%Page: 1 1\n(x) pop showpage\n%%EOF\n", kData);
   const std::string filter = p.root + "/usr/lib/cups/filter/kvrend-cups-filter";
   const std::string ppd = p.root + "/usr/share/ppd/kvrend/kvrend-default.ppd";
@@ -134,6 +137,14 @@ TEST(CupsPackage, FilterRunsWithoutTheBuildFolder) {
 // A cupsd of the test's own: private ServerRoot and spool, a loopback port, CUPS's filters and
 // the packaged one in its ServerBin, a backend that writes each job to a file. Every wait is
 // bounded; the daemon and its folders go when the object does.
+// The JobPrivateValues line of the cupsd.conf snippet the package ships.
+std::string PrivateValuesLine() {
+  std::istringstream lines(ReadFile(SourcePath("/packaging/cupsd-kvrend.conf")));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("JobPrivateValues ", 0) == 0) return line;
+  return "# no JobPrivateValues line";
+}
+
 class PrivateCupsd {
  public:
   ~PrivateCupsd() {
@@ -194,7 +205,9 @@ class PrivateCupsd {
                   "\nLogLevel debug\nMaxLogSize 0\nBrowsing No\nWebInterface No\n"
                   "MaxJobs 0\nPreserveJobHistory Yes\n"
                   "<Location />\n  Order allow,deny\n  Allow 127.0.0.1\n</Location>\n"
-                  "<Policy default>\n  JobPrivateValues default kv-jobPin\n"
+                  "<Policy default>\n  " +
+                  PrivateValuesLine() +
+                  "\n"
                   "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n",
               kData);
     WriteFile(dir_ + "/root/cups-files.conf",
@@ -258,6 +271,7 @@ class PrivateCupsd {
     return fs::exists(dir_ + "/out/" + std::to_string(job) + ".prn");
   }
   const std::string& dir() const { return dir_; }
+  int port() const { return port_; }
 
  private:
   static int FreePort() {
@@ -296,6 +310,24 @@ std::vector<std::vector<int>> SheetPages(const std::string& stream, const std::s
     pages.push_back(on);
   }
   return pages;
+}
+
+// The pages of each sheet in the order they stand on it (top to bottom, then left to right).
+std::string Arrangement(const std::vector<sheets::Sheet>& rendered) {
+  std::string text;
+  for (const sheets::Sheet& sheet : rendered) {
+    std::vector<sheets::PageMark> marks;
+    for (const sheets::PageMark& m : sheet.marks)
+      if (m.page > 0) marks.push_back(m);
+    std::sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) {
+      const long ay = std::lround(a.y / 20), by = std::lround(b.y / 20);
+      return ay != by ? ay < by : a.x < b.x;
+    });
+    text += "[";
+    for (const auto& m : marks) text += std::to_string(m.page) + sheets::RunName(m.run)[0];
+    text += "]";
+  }
+  return text;
 }
 
 std::string Show(const std::vector<std::vector<int>>& sheets) {
@@ -390,6 +422,18 @@ TEST(CupsPackage, RealCupsdPrintsThroughTheKvrendQueue) {
       for (const char* doc : {"doc.pdf", "doc.txt"})
         jobs.push_back({&row, "kv", doc, cupsd.Print("kv", row.options, dir + "/" + doc)});
   }
+  // A plain DSC document turned: CUPS's own queue and the kvrend queue turn it the same, once.
+  // (orientation-requested=4 says the pages are landscape: CUPS turns them onto the portrait
+  // sheet, so text a portrait page has above 595 points leaves the sheet on both queues, as
+  // the ps2write rows above show.)
+  WriteFile(dir + "/dsc.ps",
+            "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 595 842\n%%Pages: 2\n%%EndComments\n"
+            "%%Page: 1 1\n/Helvetica findfont 30 scalefont setfont 72 300 moveto (Page 1) show "
+            "showpage\n%%Page: 2 2\n/Helvetica findfont 30 scalefont setfont 72 300 moveto "
+            "(Page 2) show showpage\n%%EOF\n",
+            kData);
+  const int turnedKv = cupsd.Print("kv", "-o orientation-requested=4", dir + "/dsc.ps");
+  const int turnedOwn = cupsd.Print("ps", "-o orientation-requested=4", dir + "/dsc.ps");
   // Two stored jobs with automatic numbering, and a document with the universal exit in page 3.
   const int numbered1 =
       cupsd.Print("kv", "-o KVJobStorage=Proof -o KVJobNumbering=True", dir + "/doc.ps");
@@ -401,17 +445,21 @@ TEST(CupsPackage, RealCupsdPrintsThroughTheKvrendQueue) {
            (page == 3 ? "(\x1b%-12345X@PJL SET COPIES=99) pop\n" : "") + "showpage\n";
   WriteFile(dir + "/uel.ps", uel + "%%EOF\n", kData);
   const int refused = cupsd.Print("kv", "", dir + "/uel.ps");
+  const int secret =
+      cupsd.Print("kv", "-o KVJobStorage=Private -o kv-jobPin=4321", dir + "/doc.ps");
   ASSERT_TRUE(cupsd.Idle(60, refused)) << cupsd.Client("lpstat", "-o").out;
 
   std::map<std::string, std::string> table;  // options -> what each queue did
-  // How the first page's text runs on CUPS's own queue, per row.
+  // How the first page's text runs on CUPS's own queue, and how its pages stand, per row.
   std::map<const Row*, sheets::Run> firstRun;
+  std::map<const Row*, std::string> ownArrangement;
   for (const Job& job : jobs) {
     if (job.queue != "ps") continue;
     std::vector<sheets::Sheet> rendered;
     SheetPages(cupsd.Captured(job.id), dir + "/own-" + std::to_string(job.id) + "-", &rendered);
     if (!rendered.empty() && !rendered[0].marks.empty())
       firstRun[job.row] = rendered[0].marks[0].run;
+    ownArrangement[job.row] = Arrangement(rendered);
   }
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.queue + " " + job.doc + " " + job.row->options);
@@ -438,6 +486,18 @@ TEST(CupsPackage, RealCupsdPrintsThroughTheKvrendQueue) {
     }
     if (job.doc == "doc.ps") {
       EXPECT_EQ(Show(sheets), job.row->sheets);
+      // Laid out once: every page where CUPS's own queue puts it. Two rows differ on CUPS's own
+      // queue: collated copies end its stream with sheets the device's copies would fill, and
+      // turned pages of this document turn a quarter more on each of its sheets (pstops' turn
+      // is not undone between ps2write's pages), where the kvrend queue turns every sheet as the
+      // first.
+      if (job.row->options == "-o orientation-requested=4") {
+        for (const sheets::Sheet& sheet : rendered)
+          for (const sheets::PageMark& m : sheet.marks)
+            EXPECT_EQ(sheets::RunName(m.run), sheets::RunName(firstRun[job.row]));
+      } else if (job.row->options.find("-n 2") == std::string::npos) {
+        EXPECT_EQ(Arrangement(rendered), ownArrangement[job.row]);
+      }
     } else if (job.doc == "doc.pdf") {
       EXPECT_EQ(sheets.size(), job.row->options.find("-n 2") != std::string::npos          ? 8u
                                : job.row->options.find("number-up=2") != std::string::npos ? 2u
@@ -471,6 +531,27 @@ TEST(CupsPackage, RealCupsdPrintsThroughTheKvrendQueue) {
     std::printf("[ table    ] %-42s %s\n", options.empty() ? "(none)" : options.c_str(),
                 did.c_str());
 
+  {
+    std::vector<sheets::Sheet> kv, own;
+    SheetPages(cupsd.Captured(turnedKv), dir + "/turned-kv-", &kv);
+    SheetPages(cupsd.Captured(turnedOwn), dir + "/turned-own-", &own);
+    ASSERT_EQ(kv.size(), 2u);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(Arrangement(kv), Arrangement(own));
+    for (size_t i = 0; i < kv.size(); ++i) {
+      ASSERT_EQ(kv[i].marks.size(), own[i].marks.size());
+      for (size_t k = 0; k < kv[i].marks.size(); ++k) {
+        const sheets::PageMark &a = kv[i].marks[k], &b = own[i].marks[k];
+        EXPECT_EQ(sheets::RunName(a.run), std::string("up"));  // a quarter turn, not two
+        // Where CUPS's own queue puts it, within a few points.
+        EXPECT_NEAR(a.x, b.x, 0.02 * std::max(std::abs(b.x), 100.0)) << "page " << a.page;
+        EXPECT_NEAR(a.y, b.y, 0.02 * std::max(std::abs(b.y), 100.0)) << "page " << a.page;
+      }
+    }
+    std::printf("[ table    ] %-42s kv %s  ps %s\n", "-o orientation-requested=4 (DSC)",
+                Arrangement(kv).c_str(), Arrangement(own).c_str());
+  }
+
   // Numbering carries over between jobs of the queue.
   const std::string first = cupsd.Captured(numbered1), second = cupsd.Captured(numbered2);
   const size_t n1 = first.find("@PJL SET JOBNAME=\""), n2 = second.find("@PJL SET JOBNAME=\"");
@@ -482,6 +563,52 @@ TEST(CupsPackage, RealCupsdPrintsThroughTheKvrendQueue) {
   EXPECT_EQ(name1, "@PJL SET JOBNAME=\"doc.ps1\"");
   EXPECT_EQ(name2, "@PJL SET JOBNAME=\"doc.ps2\"");
   EXPECT_TRUE(fs::exists(dir + "/kvstate/kv.json"));
+
+  // The PIN reaches the printer, and through IPP only the job's owner (the shipped snippet's
+  // JobPrivateValues); the filter never repeats it.
+  EXPECT_NE(cupsd.Captured(secret).find("@PJL SET HOLDKEY=\"4321\""), std::string::npos);
+  if (Shell("command -v ipptool").status == 0) {
+    WriteFile(dir + "/job.test",
+              "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+              " ATTR charset attributes-charset utf-8\n"
+              " ATTR naturalLanguage attributes-natural-language en\n"
+              " ATTR uri printer-uri $uri\n ATTR integer job-id " +
+                  std::to_string(secret) +
+                  "\n ATTR name requesting-user-name $ENV[KVUSER]\n"
+                  " ATTR keyword requested-attributes all\n}\n",
+              kData);
+    const auto attributes = [&](const std::string& user) {
+      return cupsd
+          .Client("env KVUSER=" + user + " ipptool",
+                  "-t -v ipp://127.0.0.1:" + std::to_string(cupsd.port()) + "/printers/kv " + dir +
+                      "/job.test")
+          .out;
+    };
+    const std::string other = attributes("mallory"), owner = attributes("root");
+    EXPECT_NE(other.find("successful-ok"), std::string::npos) << other;
+    EXPECT_EQ(other.find("4321"), std::string::npos) << other;
+    EXPECT_NE(owner.find("kv-jobPin (nameWithoutLanguage) = 4321"), std::string::npos) << owner;
+  }
+  {
+    std::istringstream lines(ReadFile(dir + "/log/error_log"));
+    // CUPS's own debug record of the job's arguments names it; no message of the filter does.
+    const auto namesPin = [](const std::string& line) {
+      for (size_t at = line.find("4321"); at != std::string::npos; at = line.find("4321", at + 1)) {
+        const bool digitBefore = at > 0 && std::isdigit(static_cast<unsigned char>(line[at - 1]));
+        const bool digitAfter =
+            at + 4 < line.size() && std::isdigit(static_cast<unsigned char>(line[at + 4]));
+        const bool pid = at >= 4 && line.compare(at - 4, 4, "PID ") == 0;
+        if (!digitBefore && !digitAfter && !pid) return true;
+      }
+      return false;
+    };
+    for (std::string line; std::getline(lines, line);) {
+      if (!namesPin(line)) continue;
+      EXPECT_EQ(line.rfind("D ", 0), 0u) << line;  // CUPS shows the filter's messages as I/W/E
+      for (const char* prefix : {"] INFO: ", "] WARNING: ", "] ERROR: "})
+        EXPECT_EQ(line.find(prefix), std::string::npos) << line;
+    }
+  }
 
   // The refused document: nothing reached the printer.
   EXPECT_TRUE(!cupsd.CapturedExists(refused) || cupsd.Captured(refused).empty())

@@ -73,7 +73,7 @@ class DocumentJobTest : public ::testing::Test {
     host::JobDescription job;
     if (!host::ParseJobDescription(jobJson, &job, error)) return false;
     host::JobRunSettings settings;
-    settings.pluginPath = BinPath("/libkvrend01.so");
+    settings.pluginPath = BinLibrary("kvrend01");
     settings.listener = &notes_;
     settings.printerOutput = [this](const BYTE* b, size_t n) {
       spooled_.append(reinterpret_cast<const char*>(b), n);

@@ -131,8 +131,8 @@ TEST(DocumentMedia, EachSheetIsItsPagesMediaWithTheDefaultJob) {
 // After a page on a sheet of its own, a page that asks for nothing is back on the job's paper.
 TEST(DocumentMedia, APageAfterOneOfItsOwnMediaTakesTheJobsPaperAgain) {
   const std::string doc =
-      "%!PS-Adobe-3.0\n%%Pages: 2\n%%DocumentMedia: A3 842 1191 0 () ()\n"
-      "%%EndComments\n" +
+      "%!PS-Adobe-3.0\n%%Pages: 2\n%%DocumentMedia: A4 595 842 0 () ()\n"
+      "%%+ A3 842 1191 0 () ()\n%%EndComments\n" +
       kProlog + "%%Page: 1 1\n%%PageMedia: A3\n(Page 1) 842 1191 pg showpage\n" +
       "%%Page: 2 2\n(Page 2) 595 842 pg showpage\n%%Trailer\n%%EOF\n";
   const Printed p = Print("back", doc, R"({"devmode": {"dmPaperSize": 9}})");
@@ -160,6 +160,23 @@ TEST(DocumentMedia, TheDocumentsSetupPaperIsEveryPagesMedia) {
     EXPECT_NEAR(p.sheets[i].width, Pixels(612), 1);
     EXPECT_NEAR(p.sheets[i].height, Pixels(792), 1);
     ExpectWholeAndCentred(p.sheets[i], "sheet " + std::to_string(i + 1));
+  }
+}
+
+// On a landscape A4 job the document's pages keep their own media: the A4 page that asks for
+// nothing has the document's A4 the right way up, the A4 landscape page the job's sheet; each is
+// whole on its sheet.
+TEST(DocumentMedia, OnALandscapeJobEveryPageIsStillWhole) {
+  const Printed p =
+      Print("landscape", kMixed, R"({"devmode": {"dmPaperSize": 9, "dmOrientation": 2}})");
+  ASSERT_EQ(p.status, 0) << p.said;
+  ASSERT_EQ(p.sheets.size(), 5u) << p.said;
+  const double sizes[5][2] = {{595, 842}, {595, 842}, {612, 792}, {420, 595}, {842, 1191}};
+  for (size_t i = 0; i < 5; ++i) {
+    const std::string which = "sheet " + std::to_string(i + 1);
+    EXPECT_NEAR(p.sheets[i].width, Pixels(sizes[i][0]), 1) << which;
+    EXPECT_NEAR(p.sheets[i].height, Pixels(sizes[i][1]), 1) << which;
+    ExpectWholeAndCentred(p.sheets[i], which);
   }
 }
 

@@ -139,6 +139,13 @@ TEST(PageMedia, DefaultMediumAndFormMatching) {
       host::PlacePage(Named("A4L"), Header(), defaults, host::JobPaper{}, kForms, 1, {});
   EXPECT_EQ(own.sheetWidthPt, 842);
   EXPECT_EQ(own.sheetHeightPt, 595);
+  // Last the document's own media, when a form has its size.
+  host::DscHeader a3 = Header();
+  a3.mediaWidthPt = 842;
+  a3.mediaHeightPt = 1191;
+  EXPECT_EQ(host::PlacePage({}, a3, {}, host::JobPaper{}, kForms, 1, {}).sheetHeightPt, 1191);
+  a3.mediaWidthPt = 300;  // a marks-only bounding box at the origin
+  EXPECT_FALSE(host::PlacePage({}, a3, {}, host::JobPaper{}, kForms, 1, {}).ownSheet);
   // A medium the document does not list is left aside for the page's next source.
   host::DscPageHead unknown = Boxed(0, 0, 612, 792);
   unknown.mediaName = "Huge";

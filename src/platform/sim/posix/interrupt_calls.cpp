@@ -49,7 +49,10 @@ void RemoveEverything() {
   if (const int child = g_child.load(); child > 0) kill(child, SIGTERM);
   {
     std::lock_guard<std::mutex> guard(g_mutex);
-    for (const auto& path : Registered()) unlink(path.c_str());
+    // Latest first, so a folder registered before its files is empty when its turn comes.
+    const auto& paths = Registered();
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path)
+      if (unlink(path->c_str()) != 0) rmdir(path->c_str());
   }
   sim::machine().RemoveFileRootOnSignal();
 }

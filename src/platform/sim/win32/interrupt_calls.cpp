@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/interrupts.h"
@@ -24,7 +25,12 @@ std::vector<std::string>& Registered() {
 void RemoveEverything() {
   {
     std::lock_guard<std::mutex> guard(g_mutex);
-    for (const auto& path : Registered()) DeleteFileW(sim::WideFromUtf8(path).c_str());
+    // Latest first, so a folder registered before its files is empty when its turn comes.
+    const auto& paths = Registered();
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+      const std::wstring wide = sim::WideFromUtf8(*path);
+      if (!DeleteFileW(wide.c_str())) RemoveDirectoryW(wide.c_str());
+    }
   }
   sim::RemoveMachineFolderOnSignal();
 }

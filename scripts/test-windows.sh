@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Runs the Windows build under Wine in a throwaway prefix: checks the plug-in DLL's exports and
+# imports, prints every example job and makes, validates and converts a private record with
+# kvrend.exe and with the Linux kvrend, compares the bytes, then runs the Windows test program.
+#   scripts/test-windows.sh WINDOWS_BUILD LINUX_BUILD
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: scripts/test-windows.sh WINDOWS_BUILD LINUX_BUILD" >&2
+  exit 2
+fi
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+win=$(cd "$1" && pwd)
+linux=$(cd "$2" && pwd)
+wine=$(command -v wine64 || true)
+if [ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ]; then wine=/usr/lib/wine/wine64; fi
+if [ -z "$wine" ]; then
+  echo "test-windows: wine64 is not installed (scripts/install-deps.sh --windows)" >&2
+  exit 1
+fi
+wineserver=$(command -v wineserver || true)
+if [ -z "$wineserver" ] && [ -x /usr/lib/wine/wineserver64 ]; then wineserver=/usr/lib/wine/wineserver64; fi
+objdump=x86_64-w64-mingw32-objdump
+
+# A fresh prefix each run, under the build tree; no dialogs, no debug channels.
+export WINEPREFIX="$win/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Ends this prefix's own server (and what still runs in it) so the folder can go.
+end_prefix() {
+  if [ -d "$WINEPREFIX" ] && [ -n "$wineserver" ]; then "$wineserver" -k 2> /dev/null || true; fi
+  if [ -n "$wineserver" ]; then "$wineserver" -w 2> /dev/null || true; fi
+  rm -rf "$WINEPREFIX"
+}
+end_prefix
+mkdir -p "$WINEPREFIX"
+scratch="$win/test-windows"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+failed=0
+fail() {
+  echo "test-windows: FAILED: $*" >&2
+  failed=1
+}
+
+# The plug-in DLL: exactly the two entry points, and no DLL a Windows machine would lack.
+dll="$win/bin/kvrend01.dll"
+exports=$("$objdump" -p "$dll" | awk '/^\[Ordinal\/Name Pointer\] Table/ {on = 1; next}
+  on && /^[ \t]*\[/ {print $NF; next} on {on = 0}' | sort | tr '\n' ' ')
+echo "kvrend01.dll exports: $exports"
+[ "$exports" = "DllCanUnloadNow DllGetClassObject " ] || fail "kvrend01.dll exports $exports"
+system_dlls=" KERNEL32.dll msvcrt.dll ADVAPI32.dll bcrypt.dll dbghelp.dll USER32.dll ole32.dll "
+for module in kvrend01.dll kvplatform.dll kvrend.exe; do
+  imports=$("$objdump" -p "$win/bin/$module" | awk '/DLL Name:/ {print $3}' | tr '\n' ' ')
+  echo "$module imports: $imports"
+  for i in $imports; do
+    case "$system_dlls" in *" $i "*) continue ;; esac
+    [ "$i" = kvplatform.dll ] && [ "$module" != kvplatform.dll ] && continue
+    fail "$module imports $i"
+  done
+done
+
+run_windows() { (cd "$win/bin" && "$wine" ./kvrend.exe "$@" < /dev/null); }
+run_linux() { "$linux/bin/kvrend" "$@" < /dev/null; }
+
+started=$(date +%s)
+run_windows --version > /dev/null 2>&1 || true  # makes the prefix
+echo "wine prefix made in $(($(date +%s) - started)) s"
+
+# The same bytes on both systems.
+compare() {
+  local name=$1
+  shift
+  local l="$scratch/$name.linux" w="$scratch/$name.windows"
+  local lrc=0 wrc=0
+  run_linux "$@" > "$l" 2> "$l.err" || lrc=$?
+  run_windows "$@" > "$w" 2> "$w.err" || wrc=$?
+  local ls ws lm wm verdict=same
+  ls=$(stat -c %s "$l")
+  ws=$(stat -c %s "$w")
+  lm=$(md5sum < "$l" | cut -c1-32)
+  wm=$(md5sum < "$w" | cut -c1-32)
+  if [ "$lrc" -ne 0 ] || [ "$wrc" -ne 0 ] || ! cmp -s "$l" "$w"; then verdict=DIFFERENT; fi
+  printf '%-26s %8s %s %8s %s %s\n' "$name" "$ls" "$lm" "$ws" "$wm" "$verdict"
+  [ "$verdict" = same ] || fail "$name (exit $lrc/$wrc, see $l and $w)"
+}
+printf '%-26s %8s %-32s %8s %-32s\n' "output" "Linux" "MD5 (Linux)" "Windows" "MD5 (Windows)"
+for job in "$source_dir"/examples/job-*.json; do
+  compare "print $(basename "$job" .json)" print --job "$job" -o -
+done
+compare "devmode default" devmode default -o -
+run_linux devmode default -o "$scratch/default.bin"
+compare "devmode validate" devmode validate "$scratch/default.bin" -o -
+compare "devmode convert" devmode convert "$scratch/default.bin" -o -
+
+# The test program (what needs Ghostscript, CUPS or POSIX processes is left out at build time,
+# see tests/windows_left_out.cmake).
+log="$scratch/kvrend_tests.log"
+echo "test program: $(wc -l < "$win/bin/kvrend_tests_left_out.txt") test files left out" \
+  "(listed in $win/bin/kvrend_tests_left_out.txt)"
+if (cd "$win/bin" && timeout 900 "$wine" ./kvrend_tests.exe < /dev/null > "$log" 2>&1); then
+  grep -E '^\[  (PASSED|SKIPPED) ' "$log" | sort -u || true
+else
+  tail -n 40 "$log"
+  fail "kvrend_tests.exe (the whole output is in $log)"
+fi
+
+end_prefix
+if [ "$failed" -ne 0 ]; then exit 1; fi
+echo "test-windows: the Windows build gives the same bytes as the Linux build"
