@@ -87,6 +87,7 @@ class JobRun final : public CoreJob {
   bool RunDocument();
   void NoteFileFailures();
   bool DrawDocumentPages();
+  void NotePageCount(const PageCount& count);
   // The sheet of the document page that begins, and the watermark request's size for it.
   void PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts* facts);
   // A document page's request (escape 3883) before it starts, on an EMF job; on a watermarked
