@@ -17,6 +17,11 @@ DocumentInput::~DocumentInput() {
 }
 
 bool DocumentInput::Open(const std::string& path, DscReader::Warn warn, std::string* error) {
+  std::error_code ec;
+  if (path != "-" && std::filesystem::is_directory(path, ec)) {
+    *error = path + ": is a folder, not a document";
+    return false;
+  }
   file_ = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!file_) {
     *error = path + ": cannot be opened: " + std::strerror(errno);
@@ -30,7 +35,6 @@ bool DocumentInput::Open(const std::string& path, DscReader::Warn warn, std::str
   };
   // A file is read twice: once to count its pages, as the print processor knows a spooled job's
   // count before it plays the pages; a pipe or standard input is read once, as it comes.
-  std::error_code ec;
   if (path == "-") {
     count_.why = "it comes from standard input, read once";
   } else if (!std::filesystem::is_regular_file(path, ec)) {

@@ -86,4 +86,10 @@ int PageOrientation(std::string_view v) {
   return words[0] == "Portrait" ? 1 : words[0] == "Landscape" ? 2 : 0;
 }
 
+std::string Shown(std::string_view text) {
+  std::string out;
+  for (const char c : text.substr(0, 40)) out += c >= 0x20 && c < 0x7F ? c : '?';
+  return text.size() > 40 ? out + "..." : out;
+}
+
 }  // namespace host::dsc

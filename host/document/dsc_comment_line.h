@@ -27,5 +27,7 @@ bool Number(std::string_view word, double* value);
 bool StartsWith(std::string_view s, std::string_view prefix);
 // An orientation value (%%PageOrientation:): 1 Portrait, 2 Landscape, 0 anything else.
 int PageOrientation(std::string_view v);
+// The document's own text in a message: printable ASCII only, cut short.
+std::string Shown(std::string_view text);
 
 }  // namespace host::dsc
