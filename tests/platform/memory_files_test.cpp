@@ -15,6 +15,7 @@
 #include "platform/last_error.h"
 #include "platform/win_errors.h"
 #include "support/sim_fixture.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -174,8 +175,7 @@ TEST_F(MemoryFilesTest, FilesStayInMemoryWhenTheFolderCannotBeMade) {
   const char* before = std::getenv("TMPDIR");
   const std::string saved = before ? before : "";
   ASSERT_EQ(sim::machine().PutFile(u"C:\\Drivers\\keep.txt", "kept"), 0u);
-  const fs::path notAFolder =
-      fs::path(::testing::TempDir()) / ("kvrend-not-a-folder-" + std::to_string(getpid()));
+  const fs::path notAFolder = fs::path(UniqueTempPath("not-a-folder"));
   std::ofstream(notAFolder) << "x";
   setenv("TMPDIR", notAFolder.c_str(), 1);
   SetLastError(kSentinel);
