@@ -128,7 +128,8 @@ int RunExplain(const Args& args) {
       return 1;
     }
     std::vector<std::string> notes;
-    ApplyDocumentFacts(document.header(), JobSetsFromFile(jobFile), &job, &notes);
+    ApplyDocumentFacts(document.header(), JobSetsFromFile(jobFile), &job, &notes,
+                       document.pageCount());
     for (const auto& note : notes) warn(note);
     settings.document = document.pages();
   }

@@ -132,7 +132,8 @@ int RunPrint(const Args& args) {
       return 1;
     }
     std::vector<std::string> notes;
-    ApplyDocumentFacts(document.header(), JobSetsFromFile(jobFile), &job, &notes);
+    ApplyDocumentFacts(document.header(), JobSetsFromFile(jobFile), &job, &notes,
+                       document.pageCount());
     for (const auto& note : notes) warn(note);
   }
 

@@ -144,7 +144,8 @@ bool RunJobTo(const RenderOptions& o, const std::string& spool, int* deviceDpi) 
       return false;
     }
     std::vector<std::string> notes;
-    ApplyDocumentFacts(document.header(), JobSetsFromFile(o.jobFile), &job, &notes);
+    ApplyDocumentFacts(document.header(), JobSetsFromFile(o.jobFile), &job, &notes,
+                       document.pageCount());
     for (const auto& note : notes) warn(note);
     settings.document = document.pages();
   }

@@ -11,6 +11,25 @@
 
 namespace host {
 
+// What the page requests count a document's pages by, and where that count comes from.
+void JobRun::NotePageCount(const PageCount& count) {
+  if (!settings_.listener) return;
+  const DWORD pages = job_.PagesToPrint();
+  std::string note;
+  if (count.known) {
+    note = "the document's pages, counted before the job: " + std::to_string(count.pages);
+    if (pages != count.pages)
+      note += "; the job says " + std::to_string(pages) + ", which the page requests count";
+  } else {
+    note = "the document's page count is not known (" + count.why + ")";
+    note += pages ? ": the page requests count the " + std::to_string(pages) +
+                        " pages the document or the job says"
+                  : ": the page requests count 0 pages, so no page is flagged the last one and "
+                    "N-up frames, which need a count, are left out";
+  }
+  settings_.listener->OnNote(note, nullptr, 0);
+}
+
 // The document's pages, each as an application's page would start, with the document's bytes
 // for content.
 bool JobRun::DrawDocumentPages() {
@@ -20,6 +39,7 @@ bool JobRun::DrawDocumentPages() {
     Owner core(&clock_, false);
     if (!headWritten_ && !DocumentHead()) return false;
   }
+  NotePageCount(document->pageCount());
   const auto& features = core_.services().features();
   const auto nup = features.find("PagesPerSheet");
   JobPaper paper;

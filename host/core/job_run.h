@@ -86,6 +86,7 @@ class JobRun final : public CoreJob {
   void PageWarning(const std::string& what);
   bool RunDocument();
   bool DrawDocumentPages();
+  void NotePageCount(const PageCount& count);
   // The sheet of the document page that begins, and the watermark request's size for it.
   void PrepareDocumentSheet(const PagePlacement& place, WatermarkPageFacts* facts);
   // A document page's request (escape 3883) before it starts, on an EMF job; on a watermarked

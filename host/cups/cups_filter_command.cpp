@@ -167,7 +167,7 @@ int RunCupsFilter(const Args& args) {
   // Under CUPS the sheets are already turned; their shape is not the content's.
   sets.orientation = dm.contains("dmOrientation") || cups.underCups;
   sets.media = dm.contains("dmPaperSize");
-  ApplyDocumentFacts(document.header(), sets, &job, &notes);
+  ApplyDocumentFacts(document.header(), sets, &job, &notes, document.pageCount());
   for (const auto& note : notes) CupsSay("WARNING", note);
 
   FILE* stream = std::fopen(streamPath.c_str(), "wb");

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "host/cli/input_file.h"
 #include "platform/text_codec.h"
@@ -22,15 +23,37 @@ bool DocumentInput::Open(const std::string& path, DscReader::Warn warn, std::str
     return false;
   }
   FILE* file = file_;
+  const auto read = [file](char* buffer, size_t size) -> long {
+    const size_t n = std::fread(buffer, 1, size, file);
+    if (n == 0 && std::ferror(file)) return -1;
+    return static_cast<long>(n);
+  };
+  // A file is read twice: once to count its pages, as the print processor knows a spooled job's
+  // count before it plays the pages; a pipe or standard input is read once, as it comes.
+  std::error_code ec;
+  if (path == "-") {
+    count_.why = "it comes from standard input, read once";
+  } else if (!std::filesystem::is_regular_file(path, ec)) {
+    count_.why = "it is a pipe or another stream read once, not a regular file";
+  } else {
+    count_ = CountPages(read);
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+      *error =
+          path + ": cannot be read again after its pages were counted: " + std::strerror(errno);
+      return false;
+    }
+    std::clearerr(file);
+  }
+  const bool disagrees = count_.known && count_.declared >= 0 &&
+                         static_cast<unsigned long>(count_.declared) != count_.pages;
+  if (disagrees)
+    warn("the document's %%Pages: comment says " + std::to_string(count_.declared) +
+         " pages; it has " + std::to_string(count_.pages) + ", which the job counts");
   DscReader::Warn pageWarn = warn;
-  reader_ = std::make_unique<DscReader>(
-      [file](char* buffer, size_t size) -> long {
-        const size_t n = std::fread(buffer, 1, size, file);
-        if (n == 0 && std::ferror(file)) return -1;
-        return static_cast<long>(n);
-      },
-      std::move(warn));
+  reader_ = std::make_unique<DscReader>(read, std::move(warn));
+  if (disagrees) reader_->PagesCountSaid();
   pages_ = std::make_unique<DocumentPages>(reader_.get(), std::move(pageWarn));
+  pages_->SetPageCount(count_);
   reader_->Header();
   if (reader_->failed()) {
     *error = (path == "-" ? std::string("standard input") : path) + ": " + reader_->error();
@@ -63,7 +86,7 @@ JobSets JobSetsFromFile(const std::string& path) {
 }
 
 void ApplyDocumentFacts(const DscHeader& header, const JobSets& sets, JobDescription* job,
-                        std::vector<std::string>* notes) {
+                        std::vector<std::string>* notes, const PageCount& count) {
   job->pages.clear();
   job->pageCount = 0;
   // An application prints a document through its printing path, which spools EMF.
@@ -75,7 +98,12 @@ void ApplyDocumentFacts(const DscHeader& header, const JobSets& sets, JobDescrip
       wide = platform::ToUtf16(header.title, "ISO-8859-1");
     job->document = platform::Utf8(wide.substr(0, 255));
   }
-  if (!sets.pageCount && header.pages > 0) job->pageCount = static_cast<DWORD>(header.pages);
+  if (!sets.pageCount) {
+    if (count.known)
+      job->pageCount = count.pages;
+    else if (header.pages > 0)
+      job->pageCount = static_cast<DWORD>(header.pages);
+  }
   // The media's shape says how the pages are drawn; %%Orientation only when there is no media
   // (it is a viewer's hint, also written for landscape content already turned onto portrait).
   const int orientation = header.mediaWidthPt > 0

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/document/dsc_reader.h"
+#include "host/document/page_count.h"
 #include "host/document/page_media.h"
 
 namespace host {
@@ -43,6 +44,10 @@ class DocumentPages {
   // The document's trailer code; after the core's trailer.
   bool WriteTrailer(const Writer& write);
 
+  // The document's pages as counted before the job (not known for a pipe or standard input).
+  void SetPageCount(PageCount count) { count_ = std::move(count); }
+  const PageCount& pageCount() const { return count_; }
+
   const std::string& label() const { return label_; }
   bool failed() const { return reader_->failed(); }
   const std::string& error() const { return reader_->error(); }
@@ -53,6 +58,7 @@ class DocumentPages {
 
   DscReader* reader_;
   DscReader::Warn warn_;
+  PageCount count_;
   JobPaper paper_;
   std::vector<FormSize> forms_;
   PagePlacement placement_;

@@ -201,7 +201,7 @@ void DscReader::Finish() {
   }
   if (pages_ == 0) warn_("no %%Page: comments: nothing was printed as pages");
   const long said = header_.pagesAtEnd ? trailerPages_ : header_.pages;
-  if (said >= 0 && static_cast<unsigned long>(said) != pages_)
+  if (said >= 0 && static_cast<unsigned long>(said) != pages_ && !pagesSaid_)
     warn_("the document's %%Pages: comment says " + std::to_string(said) + " pages; it has " +
           std::to_string(pages_));
 }

@@ -96,6 +96,9 @@ class DscReader {
   const DscPageHead& pageHead() const { return pageHead_; }
   // %%PageMedia: given before the first page (in the document's defaults), empty when none.
   const std::string& defaultPageMedia() const { return defaultPageMedia_; }
+  // The pages were counted ahead and a %%Pages: that disagrees was said then: the end of the
+  // document does not say it again.
+  void PagesCountSaid() { pagesSaid_ = true; }
   // Bytes of a page's head looked at for its media.
   static constexpr size_t kPageHeadBytes = size_t{64} << 10;
 
@@ -167,6 +170,7 @@ class DscReader {
   bool finished_ = false;
   bool pendingStart_ = false;  // an opaque document's one page begins
   bool afterEof_ = false;
+  bool pagesSaid_ = false;
   std::string label_;  // of the page that began last
   DscPageHead pageHead_;
   std::string defaultPageMedia_;

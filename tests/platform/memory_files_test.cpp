@@ -1,7 +1,6 @@
 // The machine's files before its real folder exists: set-up files live in memory, lookups and
 // whole reads are answered from there exactly as the folder would answer them, and the first
 // call that needs a real file lays every one of them out.
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/last_error.h"
+#include "platform/sim/host_folder.h"
 #include "platform/win_errors.h"
 #include "support/sim_fixture.h"
 #include "support/temp_path.h"
@@ -171,22 +171,41 @@ TEST_F(MemoryFilesTest, TheFirstRealFileCallLaysEveryFileOut) {
   EXPECT_EQ(GetFileAttributesW(u"C:\\Users\\Public\\Documents"), FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The variable that names the host's temporary folder, and setting it.
+#ifdef _WIN32
+constexpr const char* kTempVariable = "TMP";
+void SetVariable(const char* name, const std::string& value) {
+  _putenv_s(name, value.c_str());
+}
+void UnsetVariable(const char* name) {
+  _putenv_s(name, "");
+}
+#else
+constexpr const char* kTempVariable = "TMPDIR";
+void SetVariable(const char* name, const std::string& value) {
+  setenv(name, value.c_str(), 1);
+}
+void UnsetVariable(const char* name) {
+  unsetenv(name);
+}
+#endif
+
 TEST_F(MemoryFilesTest, FilesStayInMemoryWhenTheFolderCannotBeMade) {
-  const char* before = std::getenv("TMPDIR");
+  const char* before = std::getenv(kTempVariable);
   const std::string saved = before ? before : "";
   ASSERT_EQ(sim::machine().PutFile(u"C:\\Drivers\\keep.txt", "kept"), 0u);
   const fs::path notAFolder = fs::path(UniqueTempPath("not-a-folder"));
   std::ofstream(notAFolder) << "x";
-  setenv("TMPDIR", notAFolder.c_str(), 1);
+  SetVariable(kTempVariable, notAFolder.string());
   SetLastError(kSentinel);
   EXPECT_EQ(platform::OpenFile(u"C:\\Drivers\\new.txt", "wb"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_FALSE(sim::machine().HasFileRoot());
   EXPECT_EQ(sim::machine().FileBytes(u"C:\\Drivers\\keep.txt"), "kept");
   if (before)
-    setenv("TMPDIR", saved.c_str(), 1);
+    SetVariable(kTempVariable, saved);
   else
-    unsetenv("TMPDIR");
+    UnsetVariable(kTempVariable);
   fs::remove(notAFolder);
   FILE* f = platform::OpenFile(u"C:\\Drivers\\new.txt", "wb");
   ASSERT_NE(f, nullptr);

@@ -8,19 +8,11 @@
 #include <string>
 #include <string_view>
 
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/sim/host_folder.h"
 
 // The process's id as text, for a name the temporary folder does not give.
 inline std::string TestProcessTag() {
-#ifdef _WIN32
-  return std::to_string(_getpid());
-#else
-  return std::to_string(static_cast<long>(getpid()));
-#endif
+  return std::to_string(sim::HostProcessId());
 }
 
 // TempDir()/kvPID_`name`: a file or folder of this process's own.

@@ -423,6 +423,18 @@ TEST(CupsPackage, RealCupsdPrintsThroughTheKvrendQueue) {
       for (const char* doc : {"doc.pdf", "doc.txt"})
         jobs.push_back({&row, "kv", doc, cupsd.Print("kv", row.options, dir + "/" + doc)});
   }
+  // A plain DSC document turned: CUPS's own queue and the kvrend queue turn it the same, once.
+  // (orientation-requested=4 says the pages are landscape: CUPS turns them onto the portrait
+  // sheet, so text a portrait page has above 595 points leaves the sheet on both queues, as
+  // the ps2write rows above show.)
+  WriteFile(dir + "/dsc.ps",
+            "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 595 842\n%%Pages: 2\n%%EndComments\n"
+            "%%Page: 1 1\n/Helvetica findfont 30 scalefont setfont 72 300 moveto (Page 1) show "
+            "showpage\n%%Page: 2 2\n/Helvetica findfont 30 scalefont setfont 72 300 moveto "
+            "(Page 2) show showpage\n%%EOF\n",
+            kData);
+  const int turnedKv = cupsd.Print("kv", "-o orientation-requested=4", dir + "/dsc.ps");
+  const int turnedOwn = cupsd.Print("ps", "-o orientation-requested=4", dir + "/dsc.ps");
   // Two stored jobs with automatic numbering, and a document with the universal exit in page 3.
   const int numbered1 =
       cupsd.Print("kv", "-o KVJobStorage=Proof -o KVJobNumbering=True", dir + "/doc.ps");
@@ -519,6 +531,27 @@ TEST(CupsPackage, RealCupsdPrintsThroughTheKvrendQueue) {
   for (const auto& [options, did] : table)
     std::printf("[ table    ] %-42s %s\n", options.empty() ? "(none)" : options.c_str(),
                 did.c_str());
+
+  {
+    std::vector<sheets::Sheet> kv, own;
+    SheetPages(cupsd.Captured(turnedKv), dir + "/turned-kv-", &kv);
+    SheetPages(cupsd.Captured(turnedOwn), dir + "/turned-own-", &own);
+    ASSERT_EQ(kv.size(), 2u);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(Arrangement(kv), Arrangement(own));
+    for (size_t i = 0; i < kv.size(); ++i) {
+      ASSERT_EQ(kv[i].marks.size(), own[i].marks.size());
+      for (size_t k = 0; k < kv[i].marks.size(); ++k) {
+        const sheets::PageMark &a = kv[i].marks[k], &b = own[i].marks[k];
+        EXPECT_EQ(sheets::RunName(a.run), std::string("up"));  // a quarter turn, not two
+        // Where CUPS's own queue puts it, within a few points.
+        EXPECT_NEAR(a.x, b.x, 0.02 * std::max(std::abs(b.x), 100.0)) << "page " << a.page;
+        EXPECT_NEAR(a.y, b.y, 0.02 * std::max(std::abs(b.y), 100.0)) << "page " << a.page;
+      }
+    }
+    std::printf("[ table    ] %-42s kv %s  ps %s\n", "-o orientation-requested=4 (DSC)",
+                Arrangement(kv).c_str(), Arrangement(own).c_str());
+  }
 
   // Numbering carries over between jobs of the queue.
   const std::string first = cupsd.Captured(numbered1), second = cupsd.Captured(numbered2);

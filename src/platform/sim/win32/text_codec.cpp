@@ -47,6 +47,12 @@ UINT CodePage(const char* encoding) {
   return 0;
 }
 
+// The Windows code pages 1250 to 1258 leave some of 0x80-0x9F undefined; the host maps those to
+// the C1 control of the same value, iconv refuses them. Refused here too, so both builds agree.
+bool C1Undefined(UINT page, char16_t c) {
+  return page >= 1250 && page <= 1258 && c >= 0x80 && c <= 0x9F;
+}
+
 bool Known(UINT page) {
   CPINFO info;
   return page != 0 && GetCPInfo(page, &info);
@@ -67,7 +73,7 @@ std::string FromUtf16(std::u16string_view text, const char* encoding) {
     const DWORD flags = page >= 50000 || page == 20127 ? 0 : WC_NO_BEST_FIT_CHARS;
     const int n = WideCharToMultiByte(page, flags, &c, 1, bytes, sizeof bytes, "?",
                                       flags ? &usedDefault : nullptr);
-    if (n <= 0 || usedDefault || (c >= 0xD800 && c <= 0xDFFF))
+    if (n <= 0 || usedDefault || (c >= 0xD800 && c <= 0xDFFF) || C1Undefined(page, unit))
       out += '?';
     else
       out.append(bytes, static_cast<size_t>(n));
@@ -91,6 +97,7 @@ std::u16string ToUtf16(std::string_view bytes, const char* encoding) {
       take = 1;
       n = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data() + i, 1, wide, 4);
     }
+    if (n == 1 && C1Undefined(page, static_cast<char16_t>(wide[0]))) n = 0;
     if (n <= 0) {
       out += u'\xFFFD';
     } else {
