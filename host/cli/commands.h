@@ -30,6 +30,10 @@ int RunPpd(const Args& args);
 // args[*i] is not that option. Commands that set up a queue accept it.
 bool MachineOption(const Args& args, size_t* i, std::string* file);
 
+// Says on standard error, as "kvrend COMMAND: warning: ...", what a description held that was
+// taken but is worth a word.
+void ShowWarnings(const char* command, const std::vector<std::string>& warnings);
+
 // All subcommands, in the order --help lists them.
 const std::vector<CommandEntry>& Commands();
 

@@ -98,6 +98,8 @@ bool RunJobSide(const std::string& machineFile, const std::string& plugin, Side*
     Error(error);
     return false;
   }
+  ShowWarnings("diff", machine.warnings);
+  ShowWarnings("diff", job.warnings);
   side->settings = Settings(job);
   Collector collector(&side->blocks);
   JobRunSettings settings;

@@ -117,6 +117,8 @@ int RunExplain(const Args& args) {
     Error(error);
     return 1;
   }
+  ShowWarnings("explain", machine.warnings);
+  ShowWarnings("explain", job.warnings);
   DocumentInput document;
   JobRunSettings settings;
   if (!documentFile.empty()) {

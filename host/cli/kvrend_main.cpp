@@ -11,6 +11,11 @@
 
 namespace host {
 
+void ShowWarnings(const char* command, const std::vector<std::string>& warnings) {
+  for (const auto& w : warnings)
+    std::fprintf(stderr, "kvrend %s: warning: %s\n", command, w.c_str());
+}
+
 const std::vector<CommandEntry>& Commands() {
   static const std::vector<CommandEntry> commands = {
       {"info", "info [--plugin FILE]",

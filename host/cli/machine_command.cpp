@@ -97,6 +97,7 @@ int RunMachine(const Args& args) {
     std::fprintf(stderr, "kvrend machine: %s\n", error.c_str());
     return 1;
   }
+  ShowWarnings("machine", setup.warnings);
   if (args[0] == "check") {
     std::printf("description: %s\n", file.empty() ? "(built-in default)" : file.c_str());
     PrintSummary(setup);

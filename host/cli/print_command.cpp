@@ -120,6 +120,8 @@ int RunPrint(const Args& args) {
     Error(error);
     return 1;
   }
+  ShowWarnings("print", machine.warnings);
+  ShowWarnings("print", job.warnings);
   if (fitToPaper) job.fitToPaper = true;
 
   DocumentInput document;

@@ -90,6 +90,7 @@ struct RenderOptions {
   std::string pluginPath = DefaultPluginPath();
   int dpi = 72, first = 0, last = 0;
   int deviceDpi = 0;  // the job's resolution, 0 until known
+  bool dpiGiven = false;
   bool pjl = false;
   bool fitToPaper = false;
 };
@@ -130,6 +131,8 @@ bool RunJobTo(const RenderOptions& o, const std::string& spool, int* deviceDpi) 
     Error(error);
     return false;
   }
+  ShowWarnings("render", machine.warnings);
+  ShowWarnings("render", job.warnings);
   if (o.fitToPaper) job.fitToPaper = true;
   DocumentInput document;
   const auto warn = [](const std::string& w) {
@@ -330,6 +333,7 @@ int RunRender(const Args& args) {
     } else if (a == "--plugin" && hasValue) {
       o.pluginPath = args[++i];
     } else if ((a == "-r" || a == "--resolution") && hasValue) {
+      o.dpiGiven = true;
       if (!PositiveNumber(args[++i], &o.dpi) || o.dpi > 2400) {
         Error("-r takes a resolution from 1 to 2400 dpi");
         return 2;
@@ -352,6 +356,10 @@ int RunRender(const Args& args) {
     Error("-o DIR or -o PATTERN (with %d for the page) is needed");
     return 2;
   }
+  if (o.pjl && (!o.output.empty() || o.dpiGiven || o.first || o.last))
+    std::fprintf(stderr,
+                 "kvrend render: warning: --pjl shows the PJL header on standard output; -o, -r, "
+                 "--first and --last are not used\n");
   if (o.first && o.last && o.first > o.last) {
     Error("--first is after --last");
     return 2;

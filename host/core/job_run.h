@@ -85,6 +85,7 @@ class JobRun final : public CoreJob {
   // What the application side met on a page and went past.
   void PageWarning(const std::string& what);
   bool RunDocument();
+  void NoteFileFailures();
   bool DrawDocumentPages();
   void NotePageCount(const PageCount& count);
   // The sheet of the document page that begins, and the watermark request's size for it.

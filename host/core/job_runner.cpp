@@ -1,7 +1,9 @@
 #include "host/core/job_runner.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "host/core/job_run.h"
@@ -18,6 +20,8 @@ std::string LastErrorText(DWORD code) {
     const char* name;
   } static constexpr kNames[] = {
       {0, "ERROR_SUCCESS"},
+      {2, "ERROR_FILE_NOT_FOUND"},
+      {3, "ERROR_PATH_NOT_FOUND"},
       {5, "ERROR_ACCESS_DENIED"},
       {6, "ERROR_INVALID_HANDLE"},
       {8, "ERROR_NOT_ENOUGH_MEMORY"},
@@ -25,6 +29,8 @@ std::string LastErrorText(DWORD code) {
       {14, "ERROR_OUTOFMEMORY"},
       {50, "ERROR_NOT_SUPPORTED"},
       {87, "ERROR_INVALID_PARAMETER"},
+      {112, "ERROR_DISK_FULL"},
+      {223, "ERROR_FILE_TOO_LARGE"},
       {1801, "ERROR_INVALID_PRINTER_NAME"},
   };
   for (const auto& n : kNames)
@@ -106,6 +112,46 @@ void JobRun::Inject(DWORD point) {
   where_ = caller;  // the hook the core was serving, if any
 }
 
+// Files the plug-in could not create or write, which it may have gone on without (its capture
+// of the job, and so the copies it sends again).
+void JobRun::NoteFileFailures() {
+  const std::u16string capturePrefix = sim::machine().TempDirectory() + u"VX_";
+  for (const auto& f : sim::machine().TakeFileFailures()) {
+    std::string text = platform::Utf8(f.path) + ": ";
+    if (f.noFolder) {
+      const char* variable = std::getenv("TMPDIR");
+      const std::string tmp = variable && *variable ? variable : "/tmp";
+      std::error_code ec;
+      const auto status = std::filesystem::status(tmp, ec);
+      const std::string why = ec || !std::filesystem::exists(status) ? "no such folder"
+                              : !std::filesystem::is_directory(status)
+                                  ? "not a folder"
+                                  : "last error " + LastErrorText(f.error);
+      text += "the simulated machine's folder cannot be made under " + tmp + " (" + why + ")";
+    } else {
+      text +=
+          std::string(f.writing ? "a write failed, " : "") + "last error " + LastErrorText(f.error);
+    }
+    const bool capture = platform::EqualsIgnoreCase(
+        std::u16string_view(f.path).substr(0, capturePrefix.size()), capturePrefix);
+    const std::string what =
+        std::string(f.writing ? "the plug-in could not write " : "the plug-in could not create ") +
+        text +
+        (capture ? "; it printed without its capture of the job, so copies it sends again ("
+                   "dmCopies " +
+                       std::to_string(devmode_.dmCopies) + ") are missing"
+                 : "");
+    if (settings_.listener) settings_.listener->OnNote("warning: " + what, nullptr, 0);
+    if (settings_.warning) settings_.warning(what);
+    if (capture) {
+      result_->captureLost = true;
+      result_->fileFailures.insert(result_->fileFailures.begin(), text);
+    } else {
+      result_->fileFailures.push_back(std::move(text));
+    }
+  }
+}
+
 // One document in the device context: DrvStartDoc, its pages, DrvEndDoc.
 bool JobRun::RunDocument() {
   headWritten_ = false;
@@ -133,7 +179,15 @@ bool JobRun::RunDocument() {
 }
 
 bool JobRun::Run(std::string* error) {
+  sim::machine().TakeFileFailures();  // the job's own, not an earlier command's
   auto done = [&](bool ok) {
+    NoteFileFailures();
+    if (ok && result_->captureLost && job_.captureRequired)
+      ok = Fail("the job's capture could not be made, so its copies would be missing: " +
+                result_->fileFailures.front());
+    // A failure the plug-in reports without a reason names the file that failed it.
+    if (!ok && !result_->fileFailures.empty())
+      error_ += " (the plug-in's file " + result_->fileFailures.front() + ")";
     if (!ok) *error = error_;
     return ok;
   };

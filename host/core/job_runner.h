@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/describe/job_description.h"
 #include "host/describe/machine_description.h"
@@ -72,6 +73,10 @@ struct JobRunResult {
   // core's work that they call back into; measured with JobRunSettings::timePlugin.
   double pluginSeconds = 0;
   std::string storedSectionFrom;  // how the stored private section was made
+  // Files the plug-in could not create ("PATH: reason"), and whether its capture of the job (for
+  // the copies it sends again) was among them.
+  std::vector<std::string> fileFailures;
+  bool captureLost = false;
 };
 
 // The names of injection points the core reaches, "PSINJECT_..." or "injection N".

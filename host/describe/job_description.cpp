@@ -11,6 +11,7 @@
 #include "host/core/job_images.h"
 #include "host/core/watermark_request.h"
 #include "host/describe/default_job.h"
+#include "host/describe/json_duplicates.h"
 #include "host/describe/json_node.h"
 #include "host/describe/public_devmode_json.h"
 #include "platform/text_codec.h"
@@ -206,7 +207,7 @@ JobImage ParseImage(const Node& node, const std::string& baseDirectory) {
 void Parse(const Node& root, JobDescription* job, const std::string& baseDirectory) {
   root.ExpectObject({"document", "jobId", "datatype", "copies", "collate", "pages", "pageCount",
                      "devmode", "private", "features", "privateSection", "submitted", "machine",
-                     "user", "parameters", "documents", "fitToPaper"});
+                     "user", "parameters", "documents", "fitToPaper", "captureRequired"});
   if (auto f = root.Field("document")) {
     job->document = f->Text(4 * kMaxDocumentChars);
     if (platform::FromUtf8(job->document).size() > kMaxDocumentChars)
@@ -223,6 +224,7 @@ void Parse(const Node& root, JobDescription* job, const std::string& baseDirecto
       f->Fail("expected \"RAW\" or \"EMF\"");
   }
   if (auto f = root.Field("fitToPaper")) job->fitToPaper = f->Bool();
+  if (auto f = root.Field("captureRequired")) job->captureRequired = f->Bool();
   if (auto f = root.Field("devmode"))
     job->devmode = ParseDevmode(f->value(), *f);
   else
@@ -333,6 +335,7 @@ bool ParseJobDescription(std::string_view text, JobDescription* job, std::string
     *error = std::string("$: not valid JSON: ") + e.what();
     return false;
   }
+  job->warnings = DuplicateKeys(text);
   try {
     Parse(Node(doc, "$"), job, baseDirectory);
   } catch (const JsonPathError& e) {
@@ -352,6 +355,7 @@ bool LoadJobDescriptionFile(const std::string& path, JobDescription* job, std::s
     *error = path + ": " + *error;
     return false;
   }
+  for (auto& warning : job->warnings) warning = path + ": " + warning;
   return true;
 }
 

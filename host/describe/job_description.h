@@ -57,6 +57,11 @@ struct JobDescription {
   DWORD documents = 1;     // documents printed in the one device context
   // A document's pages are scaled into the job's paper whatever media they ask for.
   bool fitToPaper = false;
+  // A capture of the job the plug-in could not make (so the copies it sends again are missing)
+  // fails the job instead of being a warning.
+  bool captureRequired = false;
+  // What the description holds that is taken but worth a word (a key given twice).
+  std::vector<std::string> warnings;
 
   DWORD PagesToPrint() const { return pageCount ? pageCount : static_cast<DWORD>(pages.size()); }
   // Which described page page `index` (0-based) prints, cycling through them.

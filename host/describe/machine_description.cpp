@@ -15,6 +15,7 @@
 
 #include "host/cli/input_file.h"
 #include "host/describe/default_machine.h"
+#include "host/describe/json_duplicates.h"
 #include "host/describe/json_node.h"
 #include "host/describe/machine_directory.h"
 #include "host/describe/machine_outside.h"
@@ -133,6 +134,7 @@ bool LoadMachineDescription(std::string_view text, MachineSetup* setup, std::str
     *error = std::string("$: not valid JSON: ") + e.what();
     return false;
   }
+  setup->warnings = DuplicateKeys(text);
   try {
     const Node root(doc, "$");
     std::vector<std::string> keys;
@@ -157,6 +159,7 @@ bool LoadMachineDescriptionFile(const std::string& path, MachineSetup* setup, st
     *error = path + ": " + *error;
     return false;
   }
+  for (auto& warning : setup->warnings) warning = path + ": " + warning;
   return true;
 }
 

@@ -8,12 +8,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
 // What a description sets up outside the machine.
 struct MachineSetup {
   std::map<std::string, std::string> features;  // driver feature -> selected option
+  // What the description holds that is taken but worth a word (a key given twice).
+  std::vector<std::string> warnings;
 };
 
 // The compiled-in description (the same text as examples/queue-default.json).

@@ -17,6 +17,11 @@ DocumentInput::~DocumentInput() {
 }
 
 bool DocumentInput::Open(const std::string& path, DscReader::Warn warn, std::string* error) {
+  std::error_code ec;
+  if (path != "-" && std::filesystem::is_directory(path, ec)) {
+    *error = path + ": is a folder, not a document";
+    return false;
+  }
   file_ = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!file_) {
     *error = path + ": cannot be opened: " + std::strerror(errno);

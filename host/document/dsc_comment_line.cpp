@@ -80,4 +80,10 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
+std::string Shown(std::string_view text) {
+  std::string out;
+  for (const char c : text.substr(0, 40)) out += c >= 0x20 && c < 0x7F ? c : '?';
+  return text.size() > 40 ? out + "..." : out;
+}
+
 }  // namespace host::dsc

@@ -25,5 +25,7 @@ std::vector<std::string_view> Words(std::string_view v);
 bool Integer(std::string_view word, long long* value);
 bool Number(std::string_view word, double* value);
 bool StartsWith(std::string_view s, std::string_view prefix);
+// The document's own text in a message: printable ASCII only, cut short.
+std::string Shown(std::string_view text);
 
 }  // namespace host::dsc

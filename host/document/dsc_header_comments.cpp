@@ -81,9 +81,14 @@ bool DscReader::ReadHeader() {
     if (key == "%%Pages:") {
       const auto words = Words(value);
       long long n = 0;
-      if (!words.empty() && words[0] == "(atend)") header_.pagesAtEnd = true;
-      if (!words.empty() && Integer(words[0], &n) && n >= 0 && n < (1LL << 31))
+      if (!words.empty() && words[0] == "(atend)") {
+        header_.pagesAtEnd = true;
+      } else if (!words.empty() && Integer(words[0], &n) && n >= 0 && n < (1LL << 31)) {
         header_.pages = static_cast<long>(n);
+      } else {
+        warn_("the document's %%Pages: comment \"" + Shown(value) +
+              "\" is not a page count; it is left out");
+      }
     }
     if (key == "%%Orientation:") {
       if (StartsWith(value, "Landscape")) header_.orientation = 2;

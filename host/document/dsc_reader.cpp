@@ -350,6 +350,9 @@ bool DscReader::HandleComment(std::string_view line, size_t at, size_t lineEnd, 
       const auto words = Words(Value(line));
       if (!words.empty() && Integer(words[0], &n) && n >= 0 && n < (1LL << 31))
         trailerPages_ = static_cast<long>(n);
+      else
+        warn_("the document's trailer %%Pages: comment \"" + Shown(Value(line)) +
+              "\" is not a page count; it is left out");
     }
   }
   if (act == Act::Content) return content();

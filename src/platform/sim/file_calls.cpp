@@ -31,6 +31,8 @@ std::string MatchEntry(const std::string& dir, const std::string& part) {
 }  // namespace
 
 std::string HostPathUnder(const std::string& root, std::u16string_view path) {
+  // Without the machine's folder there is no host path: never one from the host's own root.
+  if (root.empty()) return {};
   if (path.size() < 3 || path[1] != u':' || (path[2] != u'\\' && path[2] != u'/')) return {};
   const char16_t drive = FoldCase(path[0]);
   if (drive < u'A' || drive > u'Z') return {};

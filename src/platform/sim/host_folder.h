@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace sim {
@@ -52,7 +53,10 @@ class HostFolder {
 
 // A new file for its owner only at a host path, never through a link: ERROR_FILE_EXISTS when
 // anything is there already, ERROR_PATH_NOT_FOUND when its folder is missing.
-std::uint32_t CreateNewHostFile(const std::string& hostPath, bool readToo, FILE** out);
+// `onWriteFailure`, when given, hears of each write to the stream that fails (where the host
+// system lets it be watched), with the reason, so a caller that goes on without can be told.
+std::uint32_t CreateNewHostFile(const std::string& hostPath, bool readToo, FILE** out,
+                                std::function<void(std::uint32_t error)> onWriteFailure = {});
 
 // Removes a host folder and everything in it, links without following them; false with *why
 // (when given) when something could not be removed.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/sim/engine_state.h"
@@ -46,7 +47,8 @@ const std::string& Machine::FileRoot() const {
   if (fileRootFolder_.IsOpen()) return fileRoot_;
   // A fresh owner-only folder each time: a path someone else made first is never taken over.
   std::string pattern;
-  if (HostFolder::MakeTemporary(&fileRootFolder_, &pattern) != 0) {
+  fileRootError_ = HostFolder::MakeTemporary(&fileRootFolder_, &pattern);
+  if (fileRootError_ != 0) {
     fileRoot_.clear();
     return fileRoot_;
   }
@@ -139,6 +141,17 @@ void Machine::RemoveFileRootOnSignal() {
   }
   const size_t length = signalRootLength_.load(std::memory_order_acquire);
   if (length) RemoveHostTree(std::string(signalRoot_, length));
+}
+
+void Machine::NoteFileFailure(FileFailure failure) {
+  auto guard = lock();
+  // A few are enough to say what went wrong.
+  if (fileFailures_.size() < 16) fileFailures_.push_back(std::move(failure));
+}
+
+std::vector<Machine::FileFailure> Machine::TakeFileFailures() {
+  auto guard = lock();
+  return std::exchange(fileFailures_, {});
 }
 
 void RemoveMachineFolderOnSignal() {

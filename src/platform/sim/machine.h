@@ -149,6 +149,18 @@ class Machine {
   void RemoveFileRoot();
   // The same, false with *error when the folder or something in it could not be removed.
   bool RemoveFileRoot(std::string* error);
+  // Why the root folder could not be made last time (a platform error code), 0 when it was.
+  std::uint32_t FileRootError() const { return fileRootError_; }
+  // Files a caller asked to create that could not be (or not be written), with the reason (platform
+  // error code), so a failure the plug-in handles silently can still be told; taken once.
+  struct FileFailure {
+    std::u16string path;
+    std::uint32_t error = 0;
+    bool noFolder = false;  // the machine's folder itself could not be made
+    bool writing = false;   // made, but a write to it failed
+  };
+  void NoteFileFailure(FileFailure failure);
+  std::vector<FileFailure> TakeFileFailures();
   // The same from the thread that handles an ending signal: the machine's lock is taken and kept
   // so no file call runs after it; when another thread holds it too long the folder goes anyway.
   void RemoveFileRootOnSignal();
@@ -236,6 +248,8 @@ class Machine {
   DWORD nextThreadId_ = 0x1000;
   mutable std::string fileRoot_;
   mutable HostFolder fileRootFolder_;
+  mutable std::uint32_t fileRootError_ = 0;
+  std::vector<FileFailure> fileFailures_;
   mutable MemoryFiles memoryFiles_;  // the files while there is no root folder
   // A copy of the root's path that the signal thread reads without the lock.
   mutable char signalRoot_[4096] = {};

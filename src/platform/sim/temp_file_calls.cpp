@@ -1,7 +1,9 @@
 // Exclusive file creation and temporary file names.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/ansi_text.h"
 #include "platform/files.h"
@@ -15,11 +17,24 @@ namespace platform {
 FILE* CreateNewFile(std::u16string_view windowsPath) {
   const std::string host = HostPath(windowsPath);
   if (host.empty()) {
+    const std::uint32_t folder = sim::machine().FileRootError();
+    sim::machine().NoteFileFailure(
+        {std::u16string(windowsPath), folder ? folder : DWORD{ERROR_PATH_NOT_FOUND}, folder != 0});
     SetLastError(ERROR_PATH_NOT_FOUND);
     return nullptr;
   }
   FILE* file = nullptr;
-  if (const DWORD e = sim::CreateNewHostFile(host, true, &file)) SetLastError(e);
+  // A write that fails is noted once, so a caller that goes on without the file can be told.
+  auto noted = std::make_shared<bool>(false);
+  const auto onWriteFailure = [path = std::u16string(windowsPath), noted](std::uint32_t e) {
+    if (std::exchange(*noted, true)) return;
+    sim::machine().NoteFileFailure({path, e, false, true});
+  };
+  if (const DWORD e = sim::CreateNewHostFile(host, true, &file, onWriteFailure)) {
+    // A name already taken is the caller's to try again.
+    if (e != ERROR_FILE_EXISTS) sim::machine().NoteFileFailure({std::u16string(windowsPath), e});
+    SetLastError(e);
+  }
   return file;
 }
 

@@ -324,3 +324,28 @@ TEST_F(CommandOutputsTest, AFullFileSystemLeavesThePreviousFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Few descriptors: the machine's folder still goes (one level at a time) or is never made,
+// and what the plug-in could not create is said.
+TEST_F(CommandOutputsTest, AShortDescriptorLimitLeavesNoFolder) {
+  const std::string job = SourcePath("/examples/job-duplex.json");
+  for (int limit : {6, 7, 8, 9, 12}) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    const CommandRun run = Run("sh -c 'ulimit -n " + std::to_string(limit) + "; exec " + kKvrend +
+                               " print --job " + job + " -o out.prn'");
+    EXPECT_TRUE(NothingLeftInTmp()) << run.out;
+    if (run.status == 0) {
+      EXPECT_EQ(Read("out.prn").rfind("\x1b%-12345X", 0), 0u);
+    } else {
+      EXPECT_EQ(run.status, 1) << run.out;
+      EXPECT_NE(run.out.find("kvrend"), std::string::npos) << run.out;
+    }
+    if (run.out.find("could not create") != std::string::npos) {
+      EXPECT_NE(run.out.find("are missing"), std::string::npos) << run.out;
+    }
+  }
+}
+
+}  // namespace

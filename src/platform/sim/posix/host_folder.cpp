@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/text_codec.h"
 #include "platform/wide_text.h"
@@ -37,6 +39,11 @@ std::uint32_t ErrorFromErrno(int e) {
       return ERROR_ACCESS_DENIED;
     case EEXIST:
       return ERROR_ALREADY_EXISTS;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case EFBIG:
+      return ERROR_FILE_TOO_LARGE;
     default:
       return ERROR_INVALID_FUNCTION;
   }
@@ -207,7 +214,52 @@ std::uint32_t HostFolder::Remove(const std::string& name) const {
   return unlinkat(held_->fd, name.c_str(), 0) == 0 ? 0 : ErrorFromErrno(errno);
 }
 
-std::uint32_t CreateNewHostFile(const std::string& hostPath, bool readToo, FILE** out) {
+namespace {
+
+// A stream over a descriptor whose failed writes are told (glibc's custom streams).
+struct Watched {
+  int fd;
+  std::function<void(std::uint32_t)> onWriteFailure;
+};
+
+ssize_t WatchedRead(void* cookie, char* buffer, size_t size) {
+  const ssize_t n = ::read(static_cast<Watched*>(cookie)->fd, buffer, size);
+  return n < 0 ? -1 : n;
+}
+
+ssize_t WatchedWrite(void* cookie, const char* buffer, size_t size) {
+  auto* w = static_cast<Watched*>(cookie);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(w->fd, buffer + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      w->onWriteFailure(ErrorFromErrno(n < 0 ? errno : ENOSPC));
+      return done ? static_cast<ssize_t>(done) : -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int WatchedSeek(void* cookie, off64_t* offset, int whence) {
+  const off64_t at = ::lseek64(static_cast<Watched*>(cookie)->fd, *offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+
+int WatchedClose(void* cookie) {
+  auto* w = static_cast<Watched*>(cookie);
+  const int closed = ::close(w->fd);
+  delete w;
+  return closed;
+}
+
+}  // namespace
+
+std::uint32_t CreateNewHostFile(const std::string& hostPath, bool readToo, FILE** out,
+                                std::function<void(std::uint32_t)> onWriteFailure) {
   *out = nullptr;
   const int fd = ::open(hostPath.c_str(),
                         (readToo ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -217,7 +269,16 @@ std::uint32_t CreateNewHostFile(const std::string& hostPath, bool readToo, FILE*
            : errno == ENOENT ? ERROR_PATH_NOT_FOUND
                              : ERROR_ACCESS_DENIED;
   }
-  FILE* file = ::fdopen(fd, readToo ? "w+b" : "wb");
+  FILE* file = nullptr;
+  if (onWriteFailure) {
+    auto* watched = new Watched{fd, std::move(onWriteFailure)};
+    file =
+        ::fopencookie(watched, readToo ? "w+b" : "wb",
+                      cookie_io_functions_t{WatchedRead, WatchedWrite, WatchedSeek, WatchedClose});
+    if (!file) delete watched;
+  } else {
+    file = ::fdopen(fd, readToo ? "w+b" : "wb");
+  }
   if (!file) {
     ::close(fd);
     return ERROR_NOT_ENOUGH_MEMORY;
@@ -226,12 +287,39 @@ std::uint32_t CreateNewHostFile(const std::string& hostPath, bool readToo, FILE*
   return 0;
 }
 
+namespace {
+
+// Removes a tree holding one descriptor at a time (each folder's names are read, and the folder
+// closed, before going down), for a process short of descriptors; links are removed, never
+// followed. errno tells why when it fails.
+bool RemoveTreeByName(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  bool removed = true;
+  for (const auto& name : names) removed = RemoveTreeByName(path + "/" + name) && removed;
+  return removed && (::rmdir(path.c_str()) == 0 || errno == ENOENT);
+}
+
+}  // namespace
+
 bool RemoveHostTree(const std::string& hostPath, std::string* why) {
   // The folder is ours alone (mode 0700), and remove_all removes links without following them.
   std::error_code ec;
   std::filesystem::remove_all(hostPath, ec);
-  if (ec && why) *why = ec.message();
-  return !ec;
+  if (!ec) return true;
+  // remove_all holds a descriptor per level; short of them, the tree goes one level at a time.
+  if (RemoveTreeByName(hostPath)) return true;
+  if (why) *why = std::strerror(errno);
+  return false;
 }
 
 std::uint32_t HostProcessId() {

@@ -271,7 +271,8 @@ std::uint32_t HostFolder::Remove(const std::string& name) const {
   return DeleteFileW(Child(held_->path, name).c_str()) ? 0 : GetLastError();
 }
 
-std::uint32_t CreateNewHostFile(const std::string& hostPath, bool readToo, FILE** out) {
+std::uint32_t CreateNewHostFile(const std::string& hostPath, bool readToo, FILE** out,
+                                std::function<void(std::uint32_t)>) {
   *out = nullptr;
   HANDLE h = CreateFileW(ExtendedPath(hostPath).c_str(),
                          readToo ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE, kShareAll, nullptr,
