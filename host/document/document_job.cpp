@@ -35,7 +35,6 @@ bool DocumentInput::Open(const std::string& path, DscReader::Warn warn, std::str
   };
   // A file is read twice: once to count its pages, as the print processor knows a spooled job's
   // count before it plays the pages; a pipe or standard input is read once, as it comes.
-  std::error_code ec;
   if (path == "-") {
     count_.why = "it comes from standard input, read once";
   } else if (!std::filesystem::is_regular_file(path, ec)) {
