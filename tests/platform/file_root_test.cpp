@@ -12,6 +12,7 @@
 #include "platform/last_error.h"
 #include "platform/win_errors.h"
 #include "support/sim_fixture.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class FileRootTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    outside_ = fs::path(::testing::TempDir()) / ("kvrend-outside-" + std::to_string(getpid()));
+    outside_ = fs::path(UniqueTempPath("outside"));
     fs::remove_all(outside_);
     fs::create_directories(outside_);
   }

@@ -15,6 +15,7 @@
 #include "platform/sim/host_folder.h"
 #include "platform/win_errors.h"
 #include "support/sim_fixture.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -193,8 +194,7 @@ TEST_F(MemoryFilesTest, FilesStayInMemoryWhenTheFolderCannotBeMade) {
   const char* before = std::getenv(kTempVariable);
   const std::string saved = before ? before : "";
   ASSERT_EQ(sim::machine().PutFile(u"C:\\Drivers\\keep.txt", "kept"), 0u);
-  const fs::path notAFolder = fs::path(::testing::TempDir()) /
-                              ("kvrend-not-a-folder-" + std::to_string(sim::HostProcessId()));
+  const fs::path notAFolder = fs::path(UniqueTempPath("not-a-folder"));
   std::ofstream(notAFolder) << "x";
   SetVariable(kTempVariable, notAFolder.string());
   SetLastError(kSentinel);

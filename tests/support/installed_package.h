@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/command_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 struct InstalledPackage {
@@ -29,7 +30,7 @@ inline const InstalledPackage& ThePackage() {
       p.error = "dpkg-deb is not installed";
       return p;
     }
-    const std::string dir = ::testing::TempDir() + "kvpkg_" + std::to_string(getpid());
+    const std::string dir = UniqueTempPath("pkg");
     std::filesystem::remove_all(dir);
     p.folder = dir;
     const std::string build = std::filesystem::path(BinPath("")).parent_path().string();

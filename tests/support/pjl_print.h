@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/command_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace pjl_print {
@@ -24,7 +25,7 @@ constexpr std::string_view kUel = "\x1B%-12345X";
 constexpr std::string_view kPsStart = "%!PS-Adobe-3.0";
 
 inline std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "kvpjl_" + std::to_string(getpid()) + "_" + name;
+  return UniqueTempPath("pjl_" + name);
 }
 
 inline std::string ReadFile(const std::string& path) {

@@ -39,6 +39,7 @@
 
 #include "support/command_run.h"
 #include "support/ghostscript.h"
+#include "support/temp_path.h"
 
 namespace sheets {
 
@@ -201,13 +202,13 @@ inline std::vector<Sheet> RenderSheets(const std::string& psFile, const std::str
 }
 
 // Prints `jobJson` with `kvrend print` (and `moreArgs`), keeps the PostScript it spooled (from
-// its first "%!PS") as TempDir()/sheets_PID_`name`.ps and renders it. `log` gets what the command
-// said.
+// its first "%!PS") as UniqueTempPath("sheets_`name`.ps") and renders it. `log` gets what the
+// command said.
 inline std::vector<Sheet> PrintedSheets(const std::string& name, const std::string& jobJson,
                                         const std::string& moreArgs = "",
                                         std::string* log = nullptr, int dpi = 36) {
   // The process id keeps tests that run at the same time from sharing files.
-  const std::string base = ::testing::TempDir() + "sheets_" + std::to_string(getpid()) + "_" + name;
+  const std::string base = UniqueTempPath("sheets_" + name);
   std::ofstream(base + ".json", std::ios::binary) << jobJson;
   const CommandRun run =
       Kvrend("print --job " + base + ".json " + moreArgs + " -o " + base + ".prn");

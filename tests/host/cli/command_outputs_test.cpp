@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "support/command_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -29,9 +30,8 @@ namespace fs = std::filesystem;
 class CommandOutputsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("kvrend-outputs-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::path(UniqueTempPath(
+        std::string("outputs-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "tmp");
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/command_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -28,9 +29,8 @@ const std::string kKvrend = BinPath("/kvrend");
 class CommandSignalsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("kvrend-signals-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::path(UniqueTempPath(
+        std::string("signals-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "tmp");
     std::ofstream(Path("long.json")) << R"({"pages": [{"lines": ["x"]}], "pageCount": 5000000})";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/command_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 class CommandStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / ("kvrend-start-" + std::to_string(getpid()));
+    dir_ = fs::path(UniqueTempPath("start"));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     std::ofstream(dir_ / "not-a-folder") << "x";

@@ -18,6 +18,7 @@
 #include "devmode/devmode_record.h"
 #include "devmode/devmode_zlib.h"
 #include "devmode/layout_defaults.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -28,9 +29,8 @@ using namespace kv::devmode;
 class DevmodeCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kvrend-devmode-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::path(UniqueTempPath(
+        std::string("devmode-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }

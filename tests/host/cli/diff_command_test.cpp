@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/command_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -40,8 +41,7 @@ TEST(DiffCommand, DuplexAgainstTheDefaultJobShowsTheDuplexFragmentsAndSettings) 
 }
 
 TEST(DiffCommand, EqualJobsAndSpoolFilesAreExitZeroAndTroubleIsTwo) {
-  const std::string dir = ::testing::TempDir();
-  const std::string a = dir + "diff_a.prn", b = dir + "diff_b.prn";
+  const std::string a = UniqueTempPath("diff_a.prn"), b = UniqueTempPath("diff_b.prn");
   ASSERT_EQ(Shell(kKvrend + " print -o " + a).status, 0);
   ASSERT_EQ(Shell(kKvrend + " print --job " + Example("job-duplex.json") + " -o " + b).status, 0);
   struct Case {

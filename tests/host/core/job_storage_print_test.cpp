@@ -9,12 +9,13 @@
 #include <string>
 
 #include "support/command_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "kvstore_" + std::to_string(getpid()) + "_" + name;
+  return UniqueTempPath("store_" + name);
 }
 
 // The PJL header the spooler received for a job description (on a machine description).

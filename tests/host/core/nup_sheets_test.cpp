@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/sheet_checker.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -103,8 +104,7 @@ TEST(NupSheets, LandscapeDocumentPagesReadInOrderFourUp) {
     doc += "%%Page: " + std::to_string(n) + " " + std::to_string(n) +
            "\n/Helvetica findfont 30 scalefont setfont 60 500 moveto (Page " + std::to_string(n) +
            ") show 20 20 800 555 rectstroke showpage\n";
-  const std::string file =
-      ::testing::TempDir() + "nup_landscape_" + std::to_string(getpid()) + ".ps";
+  const std::string file = UniqueTempPath("nup_landscape.ps");
   std::ofstream(file) << doc + "%%EOF\n";
   std::string log;
   const auto sheets = sheets::PrintedSheets(

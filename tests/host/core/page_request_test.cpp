@@ -12,6 +12,7 @@
 #include "host/core/watermark_request.h"
 #include "support/command_run.h"
 #include "support/sheet_checker.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ std::string PageText(const std::string& stream, int n) {
 }
 
 TEST(PageRequest, LastPageFlagWithoutAWatermark) {
-  const std::string base = ::testing::TempDir() + "request_last_" + std::to_string(getpid());
+  const std::string base = UniqueTempPath("request_last");
   const std::string job = base + ".json";
   std::ofstream(job) << R"({"document": "last", "datatype": "EMF",
       "features": {"VXSpeedMech": "On"}, "private": {"watermarkEnabled": 0}, "pageCount": 3})";

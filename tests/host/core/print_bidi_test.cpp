@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/command_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -36,7 +37,7 @@ nlohmann::json BidiMachine(const nlohmann::json& serialAnswer, int localisation)
 }
 
 nlohmann::json RunJob(const nlohmann::json& machine, const std::string& tag) {
-  const std::string base = ::testing::TempDir() + "kvbidi_" + tag + std::to_string(getpid());
+  const std::string base = UniqueTempPath("bidi_" + tag);
   std::ofstream(base + ".json") << machine.dump();
   const CommandRun run = Kvrend("print --machine " + base + ".json -o " + base + ".prn" +
                                 " --machine-out " + base + ".out.json");

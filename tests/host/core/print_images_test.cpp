@@ -9,11 +9,12 @@
 
 #include "support/command_run.h"
 #include "support/png_maker.h"
+#include "support/temp_path.h"
 
 namespace {
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "kvimages_" + std::to_string(getpid()) + "_" + name;
+  return UniqueTempPath("images_" + name);
 }
 
 std::string Base64(const std::string& bytes) {

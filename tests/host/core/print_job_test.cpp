@@ -13,6 +13,7 @@
 #include "host/describe/job_description.h"
 #include "nlohmann/json.hpp"
 #include "support/command_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -21,7 +22,7 @@ const std::string kKvrend = BinPath("/kvrend");
 const std::string kStandIn = BinLibrary("kvfakeplugin");
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "kvprint_" + std::to_string(getpid()) + "_" + name;
+  return UniqueTempPath("print_" + name);
 }
 
 std::string WriteFile(const std::string& name, const std::string& text) {

@@ -13,13 +13,14 @@
 
 #include "support/command_run.h"
 #include "support/sheet_checker.h"
+#include "support/temp_path.h"
 
 namespace {
 
 using nlohmann::json;
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "kvpasses_" + std::to_string(getpid()) + "_" + name;
+  return UniqueTempPath("passes_" + name);
 }
 
 // A DSC document of `pages` A4 pages, each saying "Page N" near its top left in a frame.

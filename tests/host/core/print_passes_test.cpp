@@ -13,14 +13,16 @@
 #include <vector>
 
 #include "support/command_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
 
 using nlohmann::json;
 
-std::string Dir() {
-  return ::testing::TempDir();
+// A file of this process's own.
+std::string Temp(const std::string& name) {
+  return UniqueTempPath("passes_" + name);
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
@@ -34,7 +36,7 @@ std::string Machine(const std::string& name, const json& outside) {
   m["queue"]["installedDriver"]["dependentFiles"].push_back(
       "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KVEVNT01.DLL");
   if (!outside.is_null()) m["outside"] = outside;
-  const std::string path = Dir() + "/passes_" + name + "_machine.json";
+  const std::string path = Temp(name + "_machine.json");
   WriteFile(path, m.dump());
   return path;
 }
@@ -48,7 +50,7 @@ std::string Job(const std::string& name, int pages, const json& priv, const json
               {"pages", {{{"lines", {"Text"}}}}}};
   if (extra.is_object())
     for (const auto& [k, v] : extra.items()) job[k] = v;
-  const std::string path = Dir() + "/passes_" + name + "_job.json";
+  const std::string path = Temp(name + "_job.json");
   WriteFile(path, job.dump());
   return path;
 }
@@ -200,9 +202,9 @@ TEST(PrintPasses, ManualDuplexTurnsOnlyTheFirstPassWithTheDialogBetween) {
     EXPECT_EQ(first, 0u) << c.what << r.out;
     EXPECT_EQ(dialog, 3u) << c.what << r.out;
     // What the component was handed, as the machine shows it.
-    const std::string shown = Dir() + "/passes_duplex_shown.json";
-    ASSERT_EQ(Kvrend("print --machine " + machine + " --job " + Dir() +
-                     "/passes_duplex_job.json -o - --machine-out " + shown + " > /dev/null")
+    const std::string shown = Temp("duplex_shown.json");
+    ASSERT_EQ(Kvrend("print --machine " + machine + " --job " + Temp("duplex_job.json") +
+                     " -o - --machine-out " + shown + " > /dev/null")
                   .status,
               0);
     std::ifstream in(shown);
@@ -246,7 +248,7 @@ TEST(PrintPasses, OnePageJobsFallBackAndSaySo) {
   // The command says so on its standard error too.
   const CommandRun plain =
       Kvrend("print --machine " + machine + " --job " + Job("onebooklet", 1, {{"booklet", 1}}) +
-             " -o " + Dir() + "/passes_one.prn");
+             " -o " + Temp("one.prn"));
   EXPECT_EQ(plain.status, 0);
   EXPECT_NE(plain.out.find("kvrend print: warning: booklet of 1 page"), std::string::npos)
       << plain.out;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/command_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST(PrintTracking, AWholeJobWithTrackingOnReportsCleanOnTheDebuggerOutput) {
                                  {"name", "TrackMemoryAllocation"},
                                  {"type", "REG_DWORD"},
                                  {"data", 3}});
-  const std::string base = ::testing::TempDir() + "kvtrack_" + std::to_string(getpid());
+  const std::string base = UniqueTempPath("track");
   std::ofstream(base + ".json") << machine.dump();
   const CommandRun run =
       Kvrend("print --machine " + base + ".json --debug-output -o " + base + ".prn");
@@ -67,14 +68,13 @@ std::string TrackedMachine(int level, const std::string& name, bool preview = fa
                                  {"name", "TrackMemoryAllocation"},
                                  {"type", "REG_DWORD"},
                                  {"data", level}});
-  const std::string path = ::testing::TempDir() + "kvtrack_" + std::to_string(getpid()) + "_" +
-                           name + std::to_string(level) + ".json";
+  const std::string path = UniqueTempPath("track_" + name + std::to_string(level) + ".json");
   std::ofstream(path) << machine.dump();
   return path;
 }
 
 std::string Spool() {
-  return ::testing::TempDir() + "kvtrack_" + std::to_string(getpid()) + ".prn";
+  return UniqueTempPath("track.prn");
 }
 
 // The number after "Total number of allocations tracked: ", or -1.
@@ -85,8 +85,7 @@ long TrackedCount(const std::string& out) {
 }
 
 std::string WatermarkJob30Pages() {
-  const std::string path =
-      ::testing::TempDir() + "kvtrack_" + std::to_string(getpid()) + "_wm.json";
+  const std::string path = UniqueTempPath("track_wm.json");
   std::ofstream(path) << R"({"datatype": "EMF", "pageCount": 30, "pages": [{"lines": ["Body"]}],
     "private": {"watermarkEnabled": 1, "watermarkText": "DRAFT"}})";
   return path;

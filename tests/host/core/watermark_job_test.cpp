@@ -5,11 +5,12 @@
 #include <string>
 
 #include "support/command_run.h"
+#include "support/temp_path.h"
 
 namespace {
 
 std::string Annotated(const std::string& name, const std::string& job) {
-  const std::string file = ::testing::TempDir() + "wmjob_" + name + ".json";
+  const std::string file = UniqueTempPath("wmjob_" + name + ".json");
   std::ofstream(file) << job;
   const CommandRun run = Kvrend("print --annotate --job " + file);
   EXPECT_EQ(run.status, 0) << run.out;

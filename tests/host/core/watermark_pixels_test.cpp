@@ -11,6 +11,7 @@
 
 #include "support/command_run.h"
 #include "support/ghostscript.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ class WatermarkPixelsTest : public ::testing::Test {
  protected:
   // Prints the job through kvrend and renders its PostScript.
   std::vector<RgbPage> Render(const std::string& name, const std::string& job) {
-    const std::string dir = ::testing::TempDir();
-    const std::string jobFile = dir + "wm_" + name + ".json";
-    const std::string out = dir + "wm_" + name + ".prn";
+    const std::string base = UniqueTempPath("wm_" + name);
+    const std::string jobFile = base + ".json";
+    const std::string out = base + ".prn";
     std::ofstream(jobFile) << job;
     const CommandRun run = Kvrend("print --job " + jobFile + " -o " + out);
     EXPECT_EQ(run.status, 0) << run.out;
@@ -33,9 +34,9 @@ class WatermarkPixelsTest : public ::testing::Test {
     // Ghostscript takes the PostScript, not the PJL in front of it.
     const size_t start = stream.find("%!PS-Adobe-3.0");
     EXPECT_NE(start, std::string::npos);
-    const std::string ps = dir + "wm_" + name + ".ps";
+    const std::string ps = base + ".ps";
     std::ofstream(ps, std::ios::binary) << stream.substr(start == std::string::npos ? 0 : start);
-    auto pages = RenderPages(ps, dir + "wm_" + name + "_", kDpi);
+    auto pages = RenderPages(ps, base + "_", kDpi);
     EXPECT_FALSE(pages.empty()) << name << ": Ghostscript rendered nothing";
     return pages;
   }

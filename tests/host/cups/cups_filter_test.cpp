@@ -12,6 +12,7 @@
 
 #include "support/command_run.h"
 #include "support/program_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -21,7 +22,7 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 const std::string kKvrend = BinPath("/kvrend");
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "kvcups_" + std::to_string(getpid()) + "_" + name;
+  return UniqueTempPath("cups_" + name);
 }
 
 std::string WriteFile(const std::string& name, const std::string& text) {

@@ -29,6 +29,7 @@
 #include "support/command_run.h"
 #include "support/installed_package.h"
 #include "support/sheet_checker.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -114,7 +115,7 @@ TEST(CupsPackage, HoldsTheProgramLibrariesFilterPpdsAndDocs) {
 TEST(CupsPackage, FilterRunsWithoutTheBuildFolder) {
   const InstalledPackage& p = ThePackage();
   if (!p.error.empty()) GTEST_SKIP() << "no package: " << p.error;
-  const std::string doc = ::testing::TempDir() + "kvpkg_doc_" + std::to_string(getpid()) + ".ps";
+  const std::string doc = UniqueTempPath("pkg_doc.ps");
   WriteFile(doc, "%!PS-Adobe-3.0\n%%Pages: 1\n%%Page: 1 1\n(x) pop showpage\n%%EOF\n", kData);
   const std::string filter = p.root + "/usr/lib/cups/filter/kvrend-cups-filter";
   const std::string ppd = p.root + "/usr/share/ppd/kvrend/kvrend-default.ppd";
@@ -168,7 +169,7 @@ class PrivateCupsd {
     if (geteuid() != 0) return "cupsd runs filters only as root's child (the test is not root)";
     if (!fs::exists("/usr/lib/cups/filter/pstops") || !fs::exists("/usr/lib/cups/filter/texttopdf"))
       return "CUPS's filters are not installed (packages cups-daemon, cups-filters)";
-    dir_ = ::testing::TempDir() + "kvcupsd_" + std::to_string(getpid());
+    dir_ = UniqueTempPath("cupsd");
     fs::remove_all(dir_);
     for (const char* sub : {"", "/root", "/root/ppd", "/bin", "/bin/filter", "/bin/backend",
                             "/spool", "/cache", "/state", "/log", "/out", "/kvstate"})

@@ -9,6 +9,7 @@
 
 #include "support/command_run.h"
 #include "support/program_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 const std::string kKvrend = BinPath("/kvrend");
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "kvppd_" + std::to_string(getpid()) + "_" + name;
+  return UniqueTempPath("ppd_" + name);
 }
 
 std::string ReadFile(const std::string& path) {

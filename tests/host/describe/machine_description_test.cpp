@@ -25,6 +25,7 @@
 #include "settings/vx_common.h"
 #include "support/command_run.h"
 #include "support/sim_fixture.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -460,7 +461,7 @@ TEST_F(MachineDescriptionTest, BigEndianNumbersAreStoredMostSignificantFirst) {
 
 // The command: exit 1 with the path for a wrong description, 2 for a usage error.
 TEST(MachineCommandTest, CheckReportsThePath) {
-  const std::string file = ::testing::TempDir() + "kvrend-bad-machine.json";
+  const std::string file = UniqueTempPath("bad-machine.json");
   std::ofstream(file) << R"({"queue": {"name": "Q", "attributes": "x"}})";
   struct Case {
     std::string args;

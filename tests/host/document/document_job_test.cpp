@@ -17,6 +17,7 @@
 #include "platform/sim/process_state.h"
 #include "platform/text_codec.h"
 #include "preview/preview_log.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -204,7 +205,7 @@ TEST_F(DocumentJobTest, EscapesPerPageWithTheirAnswers) {
 }
 
 TEST_F(DocumentJobTest, ThePreviewApplicationIsLaunchedForTheDocument) {
-  const std::string record = ::testing::TempDir() + "kvstandin_" + std::to_string(getpid());
+  const std::string record = UniqueTempPath("standin");
   std::remove(record.c_str());
   LoadMachine({});
   auto machine = nlohmann::ordered_json::parse(host::DefaultMachineDescription());

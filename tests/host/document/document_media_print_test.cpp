@@ -14,6 +14,7 @@
 #include "support/command_run.h"
 #include "support/ghostscript.h"
 #include "support/sheet_checker.h"
+#include "support/temp_path.h"
 #include "support/watermark_pixels.h"
 
 namespace {
@@ -21,7 +22,7 @@ namespace {
 constexpr int kDpi = 30;  // the watermark's halftone pattern needs more than 20
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "kvmedia_" + std::to_string(getpid()) + "_" + name;
+  return UniqueTempPath("media_" + name);
 }
 
 std::string WriteFile(const std::string& name, const std::string& text) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/sheet_checker.h"
+#include "support/temp_path.h"
 #include "support/watermark_pixels.h"
 
 namespace {
@@ -19,8 +20,7 @@ using sheets::Run;
 constexpr int kDpi = 40;  // the watermark's halftone pattern needs more than 20
 
 std::string WriteDocument(const std::string& name, const std::string& text) {
-  const std::string path =
-      ::testing::TempDir() + "kvnames_" + std::to_string(getpid()) + "_" + name + ".ps";
+  const std::string path = UniqueTempPath("names_" + name + ".ps");
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }

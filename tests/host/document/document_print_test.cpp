@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/command_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -22,7 +23,7 @@ const std::string kKvrend = BinPath("/kvrend");
 const std::string kUel = "\x1b%-12345X";
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "kvdoc_" + std::to_string(getpid()) + "_" + name;
+  return UniqueTempPath("doc_" + name);
 }
 
 std::string WriteFile(const std::string& name, const std::string& text) {

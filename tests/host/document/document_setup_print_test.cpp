@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/command_run.h"
+#include "support/temp_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 const std::string kKvrend = BinPath("/kvrend");
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "kvsetup_" + std::to_string(getpid()) + "_" + name;
+  return UniqueTempPath("setup_" + name);
 }
 
 std::string WriteFile(const std::string& name, const std::string& text) {

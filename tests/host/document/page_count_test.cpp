@@ -17,6 +17,7 @@
 
 #include "support/command_run.h"
 #include "support/sheet_checker.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(PageCount, NoCountForWhatIsNotReadThroughPageByPage) {
 }
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "kvcount_" + std::to_string(getpid()) + "_" + name;
+  return UniqueTempPath("count_" + name);
 }
 
 std::string WriteFile(const std::string& name, const std::string& text) {

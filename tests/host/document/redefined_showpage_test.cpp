@@ -10,11 +10,12 @@
 
 #include "support/command_run.h"
 #include "support/sheet_checker.h"
+#include "support/temp_path.h"
 
 namespace {
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "kvshow_" + std::to_string(getpid()) + "_" + name;
+  return UniqueTempPath("show_" + name);
 }
 
 std::string Write(const std::string& name, const std::string& text) {
