@@ -41,14 +41,11 @@ test: format-check test-plain test-asan test-windows-if-installed
 test-plain: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The leak checker leaves thread-local blocks unscanned: this compiler's runtime misreads the
-# dynamic ones of a library loaded at run time and crashes at exit. Unscanned blocks can only
-# add leak reports, never hide one.
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
 	  -DKVREND_SANITIZE=ON -DKVREND_BENCH=OFF > /dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=use_tls=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The tests of shared state again, under ThreadSanitizer (a small separate program).
