@@ -5,6 +5,8 @@ namespace sim {
 
 bool HostHasRealBackend(Facility facility) {
   switch (facility) {
+    case Facility::Modules:
+      return true;
     default:
       return false;
   }
