@@ -157,9 +157,6 @@ bool RunJobTo(const RenderOptions& o, const std::string& spool, int* deviceDpi) 
     Error("cannot write " + spool + ": " + std::strerror(errno));
     return false;
   }
-  settings.printerOutput = [out](const BYTE* bytes, size_t size) {
-    std::fwrite(bytes, 1, size, out);
-  };
   *deviceDpi = std::max<int>(job.devmode.dmPrintQuality, job.devmode.dmYResolution);
   bool written = true;
   int reason = 0;
