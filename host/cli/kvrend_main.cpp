@@ -8,6 +8,7 @@
 #include "host/cli/help_text.h"
 #include "host/system/host_system.h"
 #include "platform/interrupts.h"
+#include "platform/sim/machine.h"
 
 namespace host {
 
@@ -146,6 +147,9 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   host::UseBinaryStandardStreams();
   platform::EndCleanlyOnSignals();
+  // A facility asked to be real that cannot be runs simulated, and says so.
+  for (const auto& w : sim::machine().BackendWarnings())
+    std::fprintf(stderr, "kvrend: warning: %s\n", w.c_str());
   int status = Finished(Run(argc, argv));
   // The simulated machine's folder must not outlive the command unnoticed.
   std::string error;

@@ -33,6 +33,8 @@ bool MachineAlive() {
 }
 
 Machine::Machine() {
+  const char* chosen = std::getenv("KVREND_PLATFORM");
+  backends_ = ParseBackendChoice(chosen ? chosen : "", &backendWarnings_);
   Reset();
   machineAlive = true;
 }
@@ -216,6 +218,13 @@ void Machine::Reset() {
   calls_.clear();
   RemoveFileRoot();
   memoryFiles_.Clear(StandardFolders());
+}
+
+void Machine::SetBackends(const BackendChoice& choice) {
+  auto guard = lock();
+  Reset();
+  backends_ = choice;
+  Reset();
 }
 
 void Machine::SetModulePath(HMODULE module, std::u16string_view path) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/sim/backend_choice.h"
 #include "platform/sim/com_state.h"
 #include "platform/sim/device_io.h"
 #include "platform/sim/host_folder.h"
@@ -87,8 +88,16 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // Back to a fresh machine: empty hives, no printers, no open handles.
+  // Back to a fresh machine: empty hives, no printers, no open handles. The backends stay.
   void Reset();
+
+  // Which facilities run on the host's own implementation: KVREND_PLATFORM as the machine
+  // started, with what could not be honoured in the warnings. Setting a choice resets the
+  // machine first.
+  bool UsesReal(Facility facility) const { return backends_.Real(facility); }
+  const BackendChoice& Backends() const { return backends_; }
+  void SetBackends(const BackendChoice& choice);
+  const std::vector<std::string>& BackendWarnings() const { return backendWarnings_; }
 
   // Registry set-up and inspection (root is one of the predefined HKEY values).
   void SetRegistryValue(HKEY root, std::u16string_view path, std::u16string_view name, DWORD type,
@@ -237,6 +246,8 @@ class Machine {
   bool DropFileRoot(std::string* error = nullptr) const;
 
   mutable std::recursive_mutex mutex_;
+  BackendChoice backends_;
+  std::vector<std::string> backendWarnings_;
   KeyPtr hives_[4];
   std::map<std::u16string, std::unique_ptr<Printer>, platform::CaseInsensitiveLess> printers_;
   std::uint64_t printersVersion_ = 1;  // changes whenever a printer is added or removed

@@ -1,0 +1,13 @@
+// The facilities this host implements itself, faithfully enough to stand for the machine's.
+#include "platform/sim/backend_choice.h"
+
+namespace sim {
+
+bool HostHasRealBackend(Facility facility) {
+  switch (facility) {
+    default:
+      return false;
+  }
+}
+
+}  // namespace sim
