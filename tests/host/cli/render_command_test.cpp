@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 const std::string kKvrend = BinPath("/kvrend");
 
-class RenderCommandTest : public ::testing::Test {
+class RenderPicturesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::path(UniqueTempPath(
@@ -90,7 +90,7 @@ RgbPage Shrunk(const RgbPage& big, int width, int height) {
 // The default watermark's density (1, a sparse pattern of device dots) at 72 dpi: drawn at the
 // job's 600 dpi and scaled down, it shows as a light grey in the page's centre, and a 300 dpi
 // picture averaged down to 72 dpi holds the same watermark.
-TEST_F(RenderCommandTest, ALightWatermarkShowsAtEveryResolution) {
+TEST_F(RenderPicturesTest, ALightWatermarkShowsAtEveryResolution) {
   const std::string page = R"("datatype": "EMF", "pages": [{"lines": ["Watermark test page"]}])";
   const std::string marked = Write("marked.json", "{" + page + R"(, "private": {
       "watermarkEnabled": 1, "watermarkText": "CONFIDENTIAL"}})");
@@ -128,7 +128,7 @@ TEST_F(RenderCommandTest, ALightWatermarkShowsAtEveryResolution) {
 // A stored job on a product-class-1 printer, whose PostScript starts after the PJL with the
 // plug-in's comments and "%%!PS-Adobe-3.0"; PostScript after a bare universal exit; and what
 // draws no page.
-TEST_F(RenderCommandTest, EveryStoredJobRendersAndNoPageIsAFailure) {
+TEST_F(RenderPicturesTest, EveryStoredJobRendersAndNoPageIsAFailure) {
   const std::string stored = Write("stored.json", R"({"document": "Payroll March.xlsx",
       "devmode": {"dmPaperSize": 1, "dmFormName": "Letter"},
       "private": {"jobStorageMode": 1, "jobName": "Payroll"},
