@@ -236,6 +236,10 @@ TEST_F(CommandOutputsTest, EveryKindOfOutputPlaceIsWrittenAsACarefulToolWritesIt
       {"standard output twice", [&] { write("OUT", "previous"); },
        "print --machine-out - -o /dev/stdout >OUT", 2,
        [&] { EXPECT_EQ(Read("OUT").find("%!PS"), std::string::npos) << Read("OUT"); }},
+      {"standard output by name", [&] { write("OUT", "previous"); },
+       "devmode default -o /dev/stdout >OUT", 0, [&] { EXPECT_EQ(Read("OUT"), record); }},
+      {"a descriptor by name", [&] { write("OUT", "previous"); },
+       "devmode default -o /dev/fd/3 3>OUT", 0, [&] { EXPECT_EQ(Read("OUT"), record); }},
       {"the stream and the machine on one file", [&] { write("OUT", "previous"); },
        "print -o OUT --machine-out ./OUT", 2, [&] { EXPECT_EQ(Read("OUT"), "previous"); }},
       {"--machine-out of a failed job",
@@ -269,6 +273,21 @@ TEST_F(CommandOutputsTest, EveryKindOfOutputPlaceIsWrittenAsACarefulToolWritesIt
     EXPECT_FALSE(fs::exists(Path("OUT.partial"))) << run.out;
     EXPECT_TRUE(NothingLeftInTmp());
   }
+}
+
+// Standard output named as a file is the descriptor the command was given, also for a user who
+// could not open the file it goes to.
+TEST_F(CommandOutputsTest, StandardOutputByNameNeedsNoRightToTheFile) {
+  if (geteuid() != 0 || Shell("command -v runuser").status != 0)
+    GTEST_SKIP() << "running as another user needs root and runuser";
+  fs::permissions(dir_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
+  std::ofstream(Path("root.bin")) << "previous";
+  chmod(Path("root.bin").c_str(), 0600);
+  const CommandRun run =
+      Run("runuser -u nobody -- " + kKvrend + " devmode default -o /dev/stdout >root.bin");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(Read("root.bin").size(), 5096u);
+  EXPECT_TRUE(NothingLeftInTmp());
 }
 
 // A FIFO and a device are written where they are, never replaced by a file.
