@@ -91,6 +91,7 @@ struct RenderOptions {
   int dpi = 72, first = 0, last = 0;
   int deviceDpi = 0;  // the job's resolution, 0 until known
   bool dpiGiven = false;
+  bool pluginGiven = false;
   bool pjl = false;
   bool fitToPaper = false;
 };
@@ -329,6 +330,7 @@ int RunRender(const Args& args) {
       o.output = args[++i];
     } else if (a == "--plugin" && hasValue) {
       o.pluginPath = args[++i];
+      o.pluginGiven = true;
     } else if ((a == "-r" || a == "--resolution") && hasValue) {
       o.dpiGiven = true;
       if (!PositiveNumber(args[++i], &o.dpi) || o.dpi > 2400) {
@@ -365,7 +367,13 @@ int RunRender(const Args& args) {
     Error("--spool takes a spool file as it is; it goes without --job and --document");
     return 2;
   }
-  if (!o.spoolFile.empty()) return Render(o, o.spoolFile);
+  if (!o.spoolFile.empty()) {
+    if (o.fitToPaper || !o.machineFile.empty() || o.pluginGiven)
+      std::fprintf(stderr,
+                   "kvrend render: warning: --spool renders the spool file as it is; "
+                   "--fit-to-paper, --machine and --plugin are not used\n");
+    return Render(o, o.spoolFile);
+  }
   TempFile spool(".prn");
   if (spool.path().empty()) {
     Error("cannot make a temporary file: " + spool.reason());

@@ -137,6 +137,9 @@ TEST_F(CommandWarningsTest, TakenButDoubtfulInputIsWarnedAbout) {
        "kvrend render: " + Path("folder") + ": is a folder, not a spool file"},
       {"render -o", 2, "kvrend render: -o needs a value"},
       {"render --pjl -r 300", 0, "warning: --pjl shows the PJL header on standard output"},
+      {"render --pjl --fit-to-paper --spool " + Path("a.prn"), 0,
+       "warning: --spool renders the spool file as it is; --fit-to-paper, --machine and "
+       "--plugin are not used"},
       {"print --job " + job + " -o " + Path("a.prn"), 0, ": 1 page, "},
   };
   for (const auto& c : cases) {
