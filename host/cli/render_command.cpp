@@ -40,7 +40,8 @@ class TempFile {
   explicit TempFile(const char* suffix) {
     errno = 0;
     if (!MakeTemporaryFile("render", suffix, &path_)) {
-      reason_ = errno ? std::strerror(errno) : "no temporary file could be made";
+      reason_ = "cannot make a temporary file in " + TemporaryFolder() + ": " +
+                (errno ? std::strerror(errno) : "no name is free");
       path_.clear();
       return;
     }
@@ -51,7 +52,7 @@ class TempFile {
     std::remove(path_.c_str());
     platform::KeepIfInterrupted(path_);
   }
-  // Why it could not be made.
+  // Why it could not be made, as a message.
   const std::string& reason() const { return reason_; }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -239,7 +240,7 @@ int Render(const RenderOptions& o, const std::string& spool) {
   }
   TempFile ps(".ps");
   if (ps.path().empty() || !CopyPostScript(spool, layout, ps.path(), &error)) {
-    Error(ps.path().empty() ? "cannot make a temporary file: " + ps.reason() : error);
+    Error(ps.path().empty() ? ps.reason() : error);
     return 1;
   }
   std::vector<std::string> argv = {"gs",
@@ -376,7 +377,7 @@ int RunRender(const Args& args) {
   }
   TempFile spool(".prn");
   if (spool.path().empty()) {
-    Error("cannot make a temporary file: " + spool.reason());
+    Error(spool.reason());
     return 1;
   }
   if (!RunJobTo(o, spool.path(), &o.deviceDpi)) return 1;

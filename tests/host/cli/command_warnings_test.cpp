@@ -147,6 +147,13 @@ TEST_F(CommandWarningsTest, TakenButDoubtfulInputIsWarnedAbout) {
     EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.out;
     EXPECT_NE(run.out.find(c.text), std::string::npos) << c.args << "\n" << run.out;
   }
+  const CommandRun noTmp =
+      Shell("TMPDIR=" + Path("missing") + " " + kKvrend + " render -o " + Path("pictures"));
+  EXPECT_EQ(noTmp.status, 1) << noTmp.out;
+  EXPECT_NE(noTmp.out.find("kvrend render: cannot make a temporary file in " + Path("missing") +
+                           ": No such file or directory"),
+            std::string::npos)
+      << noTmp.out;
 }
 
 // Progress of a job of several documents counts the job's pages, not one document's.
