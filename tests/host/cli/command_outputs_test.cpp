@@ -419,8 +419,16 @@ namespace {
 // and what the plug-in could not create is said.
 TEST_F(CommandOutputsTest, AShortDescriptorLimitLeavesNoFolder) {
   const std::string job = SourcePath("/examples/job-duplex.json");
-  for (int limit : {6, 7, 8, 9, 12}) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer checks an object's type through a pipe of its own; at 7 the capture file
+  // takes the last descriptor and that check fails by itself, so 7 is the plain build's.
+  const int limits[] = {6, 8, 9, 10, 12};
+#else
+  const int limits[] = {6, 7, 8, 9, 12};
+#endif
+  for (int limit : limits) {
     SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    for (const auto& entry : fs::directory_iterator(dir_ / "tmp")) fs::remove_all(entry.path());
     const CommandRun run = Run("sh -c 'ulimit -n " + std::to_string(limit) + "; exec " + kKvrend +
                                " print --job " + job + " -o out.prn'");
     EXPECT_TRUE(NothingLeftInTmp()) << run.out;
