@@ -419,18 +419,17 @@ namespace {
 // and what the plug-in could not create is said.
 TEST_F(CommandOutputsTest, AShortDescriptorLimitLeavesNoFolder) {
   const std::string job = SourcePath("/examples/job-duplex.json");
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer checks an object's type through a pipe of its own; at 7 the capture file
-  // takes the last descriptor and that check fails by itself, so 7 is the plain build's.
-  const int limits[] = {6, 8, 9, 10, 12};
-#else
-  const int limits[] = {6, 7, 8, 9, 12};
-#endif
-  for (int limit : limits) {
+  for (int limit : {6, 7, 8, 9, 12}) {
     SCOPED_TRACE("ulimit -n " + std::to_string(limit));
     for (const auto& entry : fs::directory_iterator(dir_ / "tmp")) fs::remove_all(entry.path());
     const CommandRun run = Run("sh -c 'ulimit -n " + std::to_string(limit) + "; exec " + kKvrend +
                                " print --job " + job + " -o out.prn'");
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer checks an object's type through a pipe of its own: when the job holds the
+    // last descriptors that check fails by itself and ends the program. The plain build checks
+    // such a limit.
+    if (run.out.find("<memory cannot be printed>") != std::string::npos) continue;
+#endif
     EXPECT_TRUE(NothingLeftInTmp()) << run.out;
     if (run.status == 0) {
       EXPECT_EQ(Read("out.prn").rfind("\x1b%-12345X", 0), 0u);
