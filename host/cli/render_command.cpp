@@ -286,8 +286,12 @@ int Render(const RenderOptions& o, const std::string& spool) {
       if (why.empty() &&
           (m.find("Error") != std::string::npos || m.find("error") != std::string::npos))
         why = m;
-    Error("Ghostscript stopped on page " + std::to_string(pages + 1) + " (exit status " +
-          std::to_string(status) + ")" + (why.empty() ? "" : ": " + why));
+    // A page that cannot be written out fails in showpage, after its mark was printed.
+    const bool writingOut = pages > 0 && why.find("--showpage--") != std::string::npos;
+    for (const auto& m : messages)
+      if (writingOut && m.find("Could not open the file") != std::string::npos) why = m;
+    Error("Ghostscript stopped on page " + std::to_string(writingOut ? pages : pages + 1) +
+          " (exit status " + std::to_string(status) + ")" + (why.empty() ? "" : ": " + why));
     for (const auto& m : messages) std::fprintf(stderr, "  gs: %s\n", m.c_str());
     return 1;
   }
