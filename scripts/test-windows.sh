@@ -35,6 +35,8 @@ end_prefix() {
 }
 end_prefix
 mkdir -p "$WINEPREFIX"
+# One server for the whole run: a server that ends between two quick starts can drop the next.
+if [ -n "$wineserver" ]; then "$wineserver" -p; fi
 scratch="$win/test-windows"
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -93,6 +95,41 @@ compare "devmode default" devmode default -o -
 run_linux devmode default -o "$scratch/default.bin"
 compare "devmode validate" devmode validate "$scratch/default.bin" -o -
 compare "devmode convert" devmode convert "$scratch/default.bin" -o -
+
+# The plug-in's COM contract, loaded by full path on each system: the two probes' transcripts
+# (every result, out pointer, reference count, GetInfo answer and unload answer) are the same.
+probe_linux="$scratch/com-probe.linux" probe_windows="$scratch/com-probe.windows"
+win_bin_dos="Z:$(printf '%s' "$win/bin" | tr / '\\')"  # Wine's drive Z: is the host's root
+if "$linux/bin/kvrend_com_probe" "$linux/bin/libkvrend01.so" > "$probe_linux" 2>&1 &&
+  (cd "$win/bin" && "$wine" ./kvrend_com_probe.exe "$win_bin_dos\\kvrend01.dll" < /dev/null) \
+    > "$probe_windows" 2>&1 && cmp -s "$probe_linux" "$probe_windows"; then
+  echo "COM contract: the same $(wc -l < "$probe_linux") answers on both systems"
+else
+  fail "COM contract (see $probe_linux and $probe_windows)"
+fi
+
+# Damaged and hostile input: the same exit status, output and messages on both systems.
+hostile="$scratch/hostile"
+mkdir -p "$hostile"
+perl "$source_dir/scripts/hostile-cases.pl" "$source_dir" "$hostile" "$scratch/default.bin" \
+  > "$hostile/cases.txt" || fail "scripts/hostile-cases.pl"
+cases=0 refused=0 differ=0
+while IFS=$'\t' read -r -a c; do
+  name=${c[0]}
+  args=("${c[@]:1}")
+  n=$((cases += 1))
+  lrc=0 wrc=0
+  run_linux "${args[@]}" > "$hostile/$n.linux" 2> "$hostile/$n.linux.err" || lrc=$?
+  run_windows "${args[@]}" > "$hostile/$n.windows" 2> "$hostile/$n.windows.err" || wrc=$?
+  [ "$lrc" -ne 0 ] && refused=$((refused + 1))
+  if [ "$lrc" -ne "$wrc" ] || ! cmp -s "$hostile/$n.linux" "$hostile/$n.windows" ||
+    ! cmp -s "$hostile/$n.linux.err" "$hostile/$n.windows.err"; then
+    differ=$((differ + 1))
+    fail "hostile case $n, $name: exit $lrc/$wrc (see $hostile/$n.*)"
+  fi
+done < "$hostile/cases.txt"
+echo "hostile input: $cases cases (fuzz seeds, damaged records), $refused refused," \
+  "$differ with a different outcome"
 
 # The test program (what needs Ghostscript, CUPS or POSIX processes is left out at build time,
 # see tests/windows_left_out.cmake).

@@ -16,6 +16,7 @@
 #include "host/core/core_graphics.h"
 #include "host/core/device_layout.h"
 #include "host/core/job_runner.h"
+#include "host/core/pages_per_sheet.h"
 #include "host/core/print_processor.h"
 #include "host/core/reference_core.h"
 #include "host/core/settings_facts.h"
@@ -127,7 +128,8 @@ class JobRun final : public CoreJob {
   Layout layout_;
   std::string pageSetup_;      // the core's page setup, the same on every page
   uint32_t pagesPerSide_ = 1;  // the core's own N-up
-  size_t dialogCalls_ = 0;     // the dialog component's calls seen so far
+  PagesPerSheetChoice pagesPerSheet_;
+  size_t dialogCalls_ = 0;  // the dialog component's calls seen so far
   // A document page's own sheet: its size and matrix, and its page setup; empty on the job's.
   std::string pageMedia_, sheetSetup_;
   bool onOwnSheet_ = false;  // the page before was on a sheet of its own

@@ -203,6 +203,11 @@ bool JobRun::Run(std::string* error) {
     return static_cast<DWORD>(Emit(FragmentSource::RouteAB, where_, bytes, size));
   });
   for (const auto& [feature, option] : job_.features) core_.services().features()[feature] = option;
+  // The settings dialog keeps the core's option and the plug-in's field as one choice.
+  pagesPerSheet_ = ResolvePagesPerSheet(machine_.features, job_.features, job_.privateFields);
+  if (!pagesPerSheet_.option.empty())
+    core_.services().features()["PagesPerSheet"] = pagesPerSheet_.option;
+  if (!pagesPerSheet_.warning.empty()) PageWarning(pagesPerSheet_.warning);
 
   if (!OpenPrinterW(queue_.c_str(), &printer_, nullptr))
     return done(Fail("OpenPrinter failed: last error " + LastErrorText(GetLastError())));

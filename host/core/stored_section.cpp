@@ -46,7 +46,14 @@ bool JobRun::MakeStoredSection() {
   if (const HRESULT first = core_.plugin()->DevMode(OEMDM_VALIDATE, &p); FAILED(first))
     return Fail("DevMode VALIDATE failed: HRESULT " + HexText(first) + ", last error " +
                 LastErrorText(GetLastError()));
-  const bool fields = !job_.privateFields.is_null();
+  // The choice of pages per sheet the job makes only through the core's option reaches the
+  // plug-in as the dialog passes it: in the private field, merged by the validation.
+  nlohmann::json named = job_.privateFields;
+  if (pagesPerSheet_.index) {
+    if (named.is_null()) named = nlohmann::json::object();
+    if (named.is_object()) named["pagesPerSheetIndex"] = *pagesPerSheet_.index;
+  }
+  const bool fields = !named.is_null();
   std::vector<BYTE> input(stored_);
   if (fields) {
     kv::devmode::DevModeZLIB holder;
@@ -55,7 +62,7 @@ bool JobRun::MakeStoredSection() {
     BYTE* working = holder.Decompress(stored_.data(), stored_.size(), &ok, &length);
     if (!ok || !working) return Fail("the stored section from DevMode DEFAULT does not decompress");
     std::string why;
-    if (!ApplyDevModeJson(job_.privateFields, working, &why)) return Fail("$.private: " + why);
+    if (!ApplyDevModeJson(named, working, &why)) return Fail("$.private: " + why);
     input.assign(kStoredSize, 0);
     if (!kv::devmode::StoreWorkingForm(working, kv::devmode::kWorkingFormSize, input.data(),
                                        input.size()))

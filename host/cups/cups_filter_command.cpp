@@ -13,6 +13,7 @@
 #include "host/cli/commands.h"
 #include "host/cli/input_file.h"
 #include "host/core/job_runner.h"
+#include "host/core/pages_per_sheet.h"
 #include "host/core/plugin_library.h"
 #include "host/cups/cups_messages.h"
 #include "host/cups/cups_options.h"
@@ -72,10 +73,10 @@ std::string Mended(const std::string& text, const char* what) {
   return valid;
 }
 
-int PagesPerSheet(const nlohmann::json& description) {
-  const auto features = description.value("features", nlohmann::json::object());
-  const std::string n = features.value("PagesPerSheet", "1");
-  return std::max(1, std::atoi(n.c_str()));
+// Pages on a sheet as the core lays them out, whichever of its option and the private field
+// the job named.
+int PagesPerSheet(const MachineSetup& machine, const JobDescription& job) {
+  return PagesOnASheet(ResolvePagesPerSheet(machine.features, job.features, job.privateFields));
 }
 
 }  // namespace
@@ -185,7 +186,7 @@ int RunCupsFilter(const Args& args) {
   };
   // One PAGE: line per sheet, with the copies the device makes of it.
   const int copies = job.devmode.dmCopies > 0 ? job.devmode.dmCopies : 1;
-  const int perSheet = PagesPerSheet(description);
+  const int perSheet = PagesPerSheet(machine, job);
   settings.progress = [copies, perSheet](DWORD page, DWORD) {
     if (page % perSheet == 0) CupsPage(page / perSheet, copies);
   };

@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/last_error.h"
+#include "platform/text_codec.h"
 #include "platform/win_errors.h"
 #include "support/sim_fixture.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -54,6 +57,46 @@ TEST_F(MachineFileNamesTest, OtherPathFormsAreRefused) {
     EXPECT_EQ(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(platform::HostPath(path).empty());
   }
+}
+
+// A Windows host would shorten ".. " and ". " to ".." and "." and so climb out; here they are
+// names of their own inside the machine, as is every other drive and either separator. (Each
+// file is told apart by its bytes: a host listing would itself shorten the names it walks.)
+TEST_F(MachineFileNamesTest, NamesThatWouldClimbOnAWindowsHostStayInside) {
+  const std::string root = sim::machine().FileRoot();
+  ASSERT_FALSE(root.empty());
+  const std::filesystem::path outside = std::filesystem::path(root).parent_path();
+  const std::string leaf = "kv" + TestProcessTag() + "_climb.txt";
+  const std::u16string name = platform::FromUtf8(leaf);
+  const std::u16string paths[] = {
+      u"C:\\.. \\.. \\.. \\" + name, u"C:\\. \\.. \\" + name, u"C:\\...\\" + name,
+      u"D:\\.. \\" + name,           u"c:/.. /" + name,       u"Z:\\data\\" + name};
+  std::vector<std::u16string> written;
+  for (const std::u16string& path : paths) {
+    // Each folder on the way made first, as a job's capture or log writer would.
+    for (size_t at = path.find_first_of(u"\\/", 3); at != std::u16string::npos;
+         at = path.find_first_of(u"\\/", at + 1))
+      CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    SetLastError(kSentinel);
+    FILE* f = platform::OpenFile(path, "wb");
+    if (!f) {
+      EXPECT_NE(GetLastError(), kSentinel) << platform::Utf8(path);
+      continue;
+    }
+    ASSERT_GE(std::fputs(platform::Utf8(path).c_str(), f), 0);
+    ASSERT_EQ(std::fclose(f), 0);
+    written.push_back(path);
+    const std::string host = platform::HostPath(path);
+    EXPECT_EQ(host.rfind(root + "/", 0), 0u) << host;
+  }
+  EXPECT_GE(written.size(), 4u);
+  for (const std::u16string& path : written) {
+    std::string back;
+    EXPECT_TRUE(platform::ReadWholeFile(path, &back)) << platform::Utf8(path);
+    EXPECT_EQ(back, platform::Utf8(path)) << "a file of its own";
+  }
+  for (const auto& at : {outside, outside.parent_path(), outside.parent_path().parent_path()})
+    EXPECT_FALSE(std::filesystem::exists(at / leaf)) << (at / leaf).string();
 }
 
 }  // namespace

@@ -330,11 +330,19 @@ namespace {
 // Few descriptors: the machine's folder still goes (one level at a time) or is never made,
 // and what the plug-in could not create is said.
 TEST_F(CommandOutputsTest, AShortDescriptorLimitLeavesNoFolder) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' own memory checks need a pipe: out of descriptors they report false faults
+  // and stop the command. The plain build runs this test.
+  GTEST_SKIP() << "descriptor exhaustion disturbs the sanitizer runtime";
+#endif
   const std::string job = SourcePath("/examples/job-duplex.json");
-  for (int limit : {6, 7, 8, 9, 12}) {
+  for (int limit : {4, 5, 6, 7, 9}) {
     SCOPED_TRACE("ulimit -n " + std::to_string(limit));
-    const CommandRun run = Run("sh -c 'ulimit -n " + std::to_string(limit) + "; exec " + kKvrend +
-                               " print --job " + job + " -o out.prn'");
+    // Descriptors the test program holds are closed first, so the limit is what the command has.
+    const CommandRun run =
+        Run("sh -c 'exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; "
+            "ulimit -n " +
+            std::to_string(limit) + "; exec " + kKvrend + " print --job " + job + " -o out.prn'");
     EXPECT_TRUE(NothingLeftInTmp()) << run.out;
     if (run.status == 0) {
       EXPECT_EQ(Read("out.prn").rfind("\x1b%-12345X", 0), 0u);

@@ -11,6 +11,7 @@
 
 #include "support/command_run.h"
 #include "support/sheet_checker.h"
+#include "support/temp_path.h"
 #include "support/watermark_pixels.h"
 
 namespace {
@@ -20,8 +21,7 @@ using sheets::Run;
 constexpr int kDpi = 30;  // the watermark's halftone pattern needs more than 20
 
 std::string WriteDocument(const std::string& name, const std::string& text) {
-  const std::string path =
-      ::testing::TempDir() + "kvorient_" + std::to_string(getpid()) + "_" + name + ".ps";
+  const std::string path = UniqueTempPath("orient_" + name + ".ps");
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
