@@ -40,7 +40,8 @@ class TempFile {
   explicit TempFile(const char* suffix) {
     errno = 0;
     if (!MakeTemporaryFile("render", suffix, &path_)) {
-      reason_ = errno ? std::strerror(errno) : "no temporary file could be made";
+      reason_ = "cannot make a temporary file in " + TemporaryFolder() + ": " +
+                (errno ? std::strerror(errno) : "no name is free");
       path_.clear();
       return;
     }
@@ -51,7 +52,7 @@ class TempFile {
     std::remove(path_.c_str());
     platform::KeepIfInterrupted(path_);
   }
-  // Why it could not be made.
+  // Why it could not be made, as a message.
   const std::string& reason() const { return reason_; }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -91,6 +92,7 @@ struct RenderOptions {
   int dpi = 72, first = 0, last = 0;
   int deviceDpi = 0;  // the job's resolution, 0 until known
   bool dpiGiven = false;
+  bool pluginGiven = false;
   bool pjl = false;
   bool fitToPaper = false;
 };
@@ -157,9 +159,6 @@ bool RunJobTo(const RenderOptions& o, const std::string& spool, int* deviceDpi) 
     Error("cannot write " + spool + ": " + std::strerror(errno));
     return false;
   }
-  settings.printerOutput = [out](const BYTE* bytes, size_t size) {
-    std::fwrite(bytes, 1, size, out);
-  };
   *deviceDpi = std::max<int>(job.devmode.dmPrintQuality, job.devmode.dmYResolution);
   bool written = true;
   int reason = 0;
@@ -241,7 +240,7 @@ int Render(const RenderOptions& o, const std::string& spool) {
   }
   TempFile ps(".ps");
   if (ps.path().empty() || !CopyPostScript(spool, layout, ps.path(), &error)) {
-    Error(ps.path().empty() ? "cannot make a temporary file: " + ps.reason() : error);
+    Error(ps.path().empty() ? ps.reason() : error);
     return 1;
   }
   std::vector<std::string> argv = {"gs",
@@ -332,6 +331,7 @@ int RunRender(const Args& args) {
       o.output = args[++i];
     } else if (a == "--plugin" && hasValue) {
       o.pluginPath = args[++i];
+      o.pluginGiven = true;
     } else if ((a == "-r" || a == "--resolution") && hasValue) {
       o.dpiGiven = true;
       if (!PositiveNumber(args[++i], &o.dpi) || o.dpi > 2400) {
@@ -368,10 +368,16 @@ int RunRender(const Args& args) {
     Error("--spool takes a spool file as it is; it goes without --job and --document");
     return 2;
   }
-  if (!o.spoolFile.empty()) return Render(o, o.spoolFile);
+  if (!o.spoolFile.empty()) {
+    if (o.fitToPaper || !o.machineFile.empty() || o.pluginGiven)
+      std::fprintf(stderr,
+                   "kvrend render: warning: --spool renders the spool file as it is; "
+                   "--fit-to-paper, --machine and --plugin are not used\n");
+    return Render(o, o.spoolFile);
+  }
   TempFile spool(".prn");
   if (spool.path().empty()) {
-    Error("cannot make a temporary file: " + spool.reason());
+    Error(spool.reason());
     return 1;
   }
   if (!RunJobTo(o, spool.path(), &o.deviceDpi)) return 1;
