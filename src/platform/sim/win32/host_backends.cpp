@@ -5,6 +5,8 @@ namespace sim {
 
 bool HostHasRealBackend(Facility facility) {
   switch (facility) {
+    case Facility::Registry:
+      return true;
     default:
       return false;
   }
