@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows build under Wine in a throwaway prefix: checks the plug-in DLL's exports and
 # imports, prints every example job and makes, validates and converts a private record with
-# kvrend.exe and with the Linux kvrend, compares the bytes, then runs the Windows test program.
+# kvrend.exe and with the Linux kvrend, compares the bytes, then runs the Windows test program
+# on the simulated machine and again with KVREND_PLATFORM=real.
 #   scripts/test-windows.sh WINDOWS_BUILD LINUX_BUILD
 set -euo pipefail
 
@@ -192,15 +193,20 @@ done < "$components/jobs.txt"
 
 # The test program (what needs Ghostscript, CUPS or POSIX processes is left out at build time,
 # see tests/windows_left_out.cmake).
-log="$scratch/kvrend_tests.log"
 echo "test program: $(wc -l < "$win/bin/kvrend_tests_left_out.txt") test files left out" \
   "(listed in $win/bin/kvrend_tests_left_out.txt)"
-if (cd "$win/bin" && timeout 900 "$wine" ./kvrend_tests.exe < /dev/null > "$log" 2>&1); then
-  grep -E '^\[  (PASSED|SKIPPED) ' "$log" | sort -u || true
-else
-  tail -n 40 "$log"
-  fail "kvrend_tests.exe (the whole output is in $log)"
-fi
+# Twice: on the simulated machine, then with every facility that has one on the system's own.
+for platform in sim real; do
+  log="$scratch/kvrend_tests_$platform.log"
+  echo "test program, KVREND_PLATFORM=$platform:"
+  if (cd "$win/bin" && KVREND_PLATFORM=$platform timeout 900 "$wine" ./kvrend_tests.exe \
+    < /dev/null > "$log" 2>&1); then
+    grep -E '^\[  (PASSED|SKIPPED) ' "$log" | sort -u || true
+  else
+    tail -n 40 "$log"
+    fail "kvrend_tests.exe with KVREND_PLATFORM=$platform (the whole output is in $log)"
+  fi
+done
 
 end_prefix
 echo "Wine's own start or exit failures, run again: $wine_retries"

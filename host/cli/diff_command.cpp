@@ -292,7 +292,8 @@ int RunDiff(const Args& args) {
   onlyUpTo(a.blocks.size(), b.blocks.size());
   if (out.empty()) return 0;
   std::printf("--- %s\n+++ %s\n%s", a.name.c_str(), b.name.c_str(), out.c_str());
-  return 1;
+  // A difference that could not be shown is trouble, as for diff (main says why).
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 1 : 2;
 }
 
 }  // namespace host

@@ -89,7 +89,8 @@ void PrintHelp(FILE* to) {
 
 namespace {
 
-// What went to standard output must have arrived: a failed final flush or close is a failure.
+// What went to standard output must have arrived: a failed final flush or close is a failure
+// (status 1, or the command's own status for trouble when it is higher).
 int Finished(int status) {
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
@@ -99,7 +100,7 @@ int Finished(int status) {
   if (flushed && closed) return status;
   std::fprintf(stderr, "kvrend: cannot write standard output%s%s\n", reason ? ": " : "",
                reason ? std::strerror(reason) : "");
-  return 1;
+  return status > 1 ? status : 1;
 }
 
 int Run(int argc, char** argv) {

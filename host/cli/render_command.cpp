@@ -40,7 +40,8 @@ class TempFile {
   explicit TempFile(const char* suffix) {
     errno = 0;
     if (!MakeTemporaryFile("render", suffix, &path_)) {
-      reason_ = errno ? std::strerror(errno) : "no temporary file could be made";
+      reason_ = "cannot make a temporary file in " + TemporaryFolder() + ": " +
+                (errno ? std::strerror(errno) : "no name is free");
       path_.clear();
       return;
     }
@@ -51,7 +52,7 @@ class TempFile {
     std::remove(path_.c_str());
     platform::KeepIfInterrupted(path_);
   }
-  // Why it could not be made.
+  // Why it could not be made, as a message.
   const std::string& reason() const { return reason_; }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -87,10 +88,12 @@ void PositiveNumberPrefix(const std::string& text, int* value) {
 
 struct RenderOptions {
   std::string machineFile, jobFile, documentFile, spoolFile, output;
+  std::string pattern;  // Ghostscript's output file pattern, made from output
   std::string pluginPath = DefaultPluginPath();
   int dpi = 72, first = 0, last = 0;
   int deviceDpi = 0;  // the job's resolution, 0 until known
   bool dpiGiven = false;
+  bool pluginGiven = false;
   bool pjl = false;
   bool fitToPaper = false;
 };
@@ -157,9 +160,6 @@ bool RunJobTo(const RenderOptions& o, const std::string& spool, int* deviceDpi) 
     Error("cannot write " + spool + ": " + std::strerror(errno));
     return false;
   }
-  settings.printerOutput = [out](const BYTE* bytes, size_t size) {
-    std::fwrite(bytes, 1, size, out);
-  };
   *deviceDpi = std::max<int>(job.devmode.dmPrintQuality, job.devmode.dmYResolution);
   bool written = true;
   int reason = 0;
@@ -194,6 +194,12 @@ std::string OutputPattern(const std::string& output, std::string* error) {
     }
     if (conversions != 1) {
       *error = "the output pattern '" + output + "' needs exactly one %d (or %03d) for the page";
+      return {};
+    }
+    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      *error = "cannot write " + output + ": " + folder.string() + " is not a folder";
       return {};
     }
     return output;
@@ -234,14 +240,9 @@ int Render(const RenderOptions& o, const std::string& spool) {
           " dpi is too large to render");
     return 2;
   }
-  const std::string pattern = OutputPattern(o.output, &error);
-  if (pattern.empty()) {
-    Error(error);
-    return 2;
-  }
   TempFile ps(".ps");
   if (ps.path().empty() || !CopyPostScript(spool, layout, ps.path(), &error)) {
-    Error(ps.path().empty() ? "cannot make a temporary file: " + ps.reason() : error);
+    Error(ps.path().empty() ? ps.reason() : error);
     return 1;
   }
   std::vector<std::string> argv = {"gs",
@@ -252,7 +253,7 @@ int Render(const RenderOptions& o, const std::string& spool) {
                                    "-sDEVICE=png16m",
                                    "-r" + std::to_string(o.dpi * factor),
                                    "-dDownScaleFactor=" + std::to_string(factor),
-                                   "-sOutputFile=" + pattern};
+                                   "-sOutputFile=" + o.pattern};
   if (o.first) argv.push_back("-dFirstPage=" + std::to_string(o.first));
   if (o.last) argv.push_back("-dLastPage=" + std::to_string(o.last));
   // Each finished page prints a mark, so progress and errors can name the page.
@@ -285,8 +286,12 @@ int Render(const RenderOptions& o, const std::string& spool) {
       if (why.empty() &&
           (m.find("Error") != std::string::npos || m.find("error") != std::string::npos))
         why = m;
-    Error("Ghostscript stopped on page " + std::to_string(pages + 1) + " (exit status " +
-          std::to_string(status) + ")" + (why.empty() ? "" : ": " + why));
+    // A page that cannot be written out fails in showpage, after its mark was printed.
+    const bool writingOut = pages > 0 && why.find("--showpage--") != std::string::npos;
+    for (const auto& m : messages)
+      if (writingOut && m.find("Could not open the file") != std::string::npos) why = m;
+    Error("Ghostscript stopped on page " + std::to_string(writingOut ? pages : pages + 1) +
+          " (exit status " + std::to_string(status) + ")" + (why.empty() ? "" : ": " + why));
     for (const auto& m : messages) std::fprintf(stderr, "  gs: %s\n", m.c_str());
     return 1;
   }
@@ -301,7 +306,7 @@ int Render(const RenderOptions& o, const std::string& spool) {
                            (pages == 1 ? " page)" : " pages)"));
     return 1;
   }
-  std::printf("%s: %u page%s rendered at %d dpi (from %d dpi)\n", pattern.c_str(), written,
+  std::printf("%s: %u page%s rendered at %d dpi (from %d dpi)\n", o.pattern.c_str(), written,
               written == 1 ? "" : "s", o.dpi, o.dpi * factor);
   return 0;
 }
@@ -332,6 +337,7 @@ int RunRender(const Args& args) {
       o.output = args[++i];
     } else if (a == "--plugin" && hasValue) {
       o.pluginPath = args[++i];
+      o.pluginGiven = true;
     } else if ((a == "-r" || a == "--resolution") && hasValue) {
       o.dpiGiven = true;
       if (!PositiveNumber(args[++i], &o.dpi) || o.dpi > 2400) {
@@ -368,10 +374,25 @@ int RunRender(const Args& args) {
     Error("--spool takes a spool file as it is; it goes without --job and --document");
     return 2;
   }
-  if (!o.spoolFile.empty()) return Render(o, o.spoolFile);
+  // The pictures' place is made before any work runs.
+  if (!o.pjl) {
+    std::string error;
+    o.pattern = OutputPattern(o.output, &error);
+    if (o.pattern.empty()) {
+      Error(error);
+      return 2;
+    }
+  }
+  if (!o.spoolFile.empty()) {
+    if (o.fitToPaper || !o.machineFile.empty() || o.pluginGiven)
+      std::fprintf(stderr,
+                   "kvrend render: warning: --spool renders the spool file as it is; "
+                   "--fit-to-paper, --machine and --plugin are not used\n");
+    return Render(o, o.spoolFile);
+  }
   TempFile spool(".prn");
   if (spool.path().empty()) {
-    Error("cannot make a temporary file: " + spool.reason());
+    Error(spool.reason());
     return 1;
   }
   if (!RunJobTo(o, spool.path(), &o.deviceDpi)) return 1;

@@ -40,7 +40,8 @@ std::string_view Unquoted(std::string_view text) {
 
 // One "@PJL ..." line, every command labelled: "COMMAND: value" for a command that takes one
 // value (COMMENT, ECHO, USAGE = ..., MEDIAWIDTHSENSOR=OFF), else the command's words and each
-// "NAME = value" as "NAME: value", quotation marks taken off.
+// "NAME = value" as "NAME: value", quotation marks taken off. A comment that carries a command
+// for another kind of device ("COMMENT CANPJL SET ...") has that command labelled the same way.
 std::string PjlLine(std::string_view line) {
   std::string_view rest = line.substr(4);
   auto skip = [&] {
@@ -56,6 +57,9 @@ std::string PjlLine(std::string_view line) {
   skip();
   if (command.empty()) return "PJL";
   Visible(command, &out);
+  if (command == "COMMENT" && rest.starts_with("CANPJL") && rest.size() > 6 &&
+      (rest[6] == ' ' || rest[6] == '\t'))
+    return "COMMENT CANPJL " + PjlLine("@PJL" + std::string(rest.substr(6)));
   const bool takesText = command == "COMMENT" || command == "ECHO";
   const bool takesValue = !rest.empty() && (rest.front() == '=' || rest.front() == ':');
   if (takesText || takesValue) {
@@ -95,16 +99,17 @@ std::string PjlLine(std::string_view line) {
     tokens.push_back(token);
     rest.remove_prefix(w);
   }
-  std::string sep = " ";
+  // Words follow one another with a space; a comma follows each "NAME: value".
+  bool afterPair = false;
   for (size_t i = 0; i < tokens.size(); ++i) {
-    const bool pair = i + 2 < tokens.size() && (tokens[i + 1] == "=" || tokens[i + 1] == ":");
-    if (pair) {
-      out += sep + tokens[i] + ": " + tokens[i + 2];
+    out += afterPair ? ", " : " ";
+    afterPair = i + 2 < tokens.size() && (tokens[i + 1] == "=" || tokens[i + 1] == ":");
+    if (afterPair) {
+      out += tokens[i] + ": " + tokens[i + 2];
       i += 2;
     } else {
-      out += sep + tokens[i];
+      out += tokens[i];
     }
-    sep = ", ";
   }
   return out;
 }

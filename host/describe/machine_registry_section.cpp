@@ -29,17 +29,16 @@ void LoadRegistry(const Node& node, MachineSetup*) {
     if (hive == std::end(kHives)) hiveNode.Fail("unknown hive \"" + hiveName + "\"");
     const std::u16string key = entry.Required("key").Text();
     const bool isVolatile = entry.Field("volatile") && entry.Child("volatile").Bool();
-    auto guard = sim::machine().lock();
-    DWORD error = ERROR_SUCCESS;
-    sim::KeyPtr k =
-        sim::CreateKey(sim::machine().Hive(hive->root), key, isVolatile, nullptr, &error);
-    if (!k) entry.Child("key").Fail("cannot be created (error " + std::to_string(error) + ")");
+    if (const DWORD error = sim::machine().CreateRegistryKey(hive->root, key, isVolatile))
+      entry.Child("key").Fail("cannot be created (error " + std::to_string(error) + ")");
     if (!entry.Field("type")) {
       if (entry.Field("name") || entry.Field("data") || entry.Field("hex"))
         entry.Fail("a value needs a \"type\"");
       continue;
     }
-    k->values[entry.Required("name").Text()] = LoadValue(entry);
+    const sim::RegistryValue value = LoadValue(entry);
+    sim::machine().SetRegistryValue(hive->root, key, entry.Required("name").Text(), value.type,
+                                    value.data);
   }
 }
 
@@ -47,7 +46,7 @@ Json ShowRegistry(const MachineSetup&) {
   Json entries = Json::array();
   auto guard = sim::machine().lock();
   for (const auto& hive : kHives) {
-    WalkKeys(sim::machine().Hive(hive.root), u"",
+    WalkKeys(sim::machine().RegistrySnapshot(hive.root), u"",
              [&](const std::u16string& path, const sim::RegistryKey& key,
                  const std::u16string* name, const sim::RegistryValue* value) {
                Json entry = {{"hive", hive.name}, {"key", Utf8(path)}};

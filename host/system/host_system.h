@@ -25,6 +25,9 @@ void CloseLibrary(void* library);
 // The folder of the running program, with a trailing separator; empty when unknown.
 std::string ProgramFolder();
 
+// The folder temporary files are made in (TMPDIR, or the system's), as messages name it.
+std::string TemporaryFolder();
+
 // A new empty file in the temporary folder, named "kvrend-STEM-XXXXXX" + suffix with a fresh
 // part; false when none can be made.
 bool MakeTemporaryFile(const std::string& stem, const std::string& suffix, std::string* path);

@@ -235,14 +235,15 @@ TEST_F(JobStorageLinesTest, CounterAdvancedAtPrintTimeOnlyOnEarlyPlatforms) {
   } cases[] = {
       {5, 0, "99", {'1', 0, 0, 0, 0}},
       {5, 0, "41", {'4', '2', 0, 0, 0}},
-      {10, 0, "41", {'4', '1', 0}},
+      {10, 0, "41", {'4', '1', 0, 0}},
   };
   for (const auto& c : cases) {
     kv::ResetEnvironmentForTesting();
     sim::machine().SetVersion({c.major, c.minor, 2195, 1});
     const std::string stored = c.stored;
+    // A whole wide terminator: the system's registry adds one to a string stored without.
     sim::machine().SetRegistryValue(HKEY_CURRENT_USER, kUserKey, u"iJobCount", REG_SZ,
-                                    std::vector<BYTE>{BYTE(stored[0]), BYTE(stored[1]), 0});
+                                    std::vector<BYTE>{BYTE(stored[0]), BYTE(stored[1]), 0, 0});
     Block();
     EXPECT_EQ(sim::machine().RegistryValueAt(HKEY_CURRENT_USER, kUserKey, u"iJobCount")->data,
               c.after)

@@ -175,9 +175,11 @@ TEST_F(StoredJobRecordTest, CounterReadAndAdvanced) {
       {Narrow("42\0\0\0", 5), 0, 42, Narrow("43\0\0\0", 5)},
       {Narrow("99\0\0\0", 5), 0, 99, Narrow("1\0\0\0\0", 5)},
       {Narrow("98", 2), 0, 98, Narrow("99\0\0\0", 5)},
-      // No digits: the job keeps its own number and the counter is left alone.
-      {Narrow("-3\0", 3), 0, 3, Narrow("-3\0", 3)},
-      {Narrow("x\0", 2), 0, 3, Narrow("x\0", 2)},
+      // No digits: the job keeps its own number and the counter is left alone (an empty
+      // `after`: as the registry held it, which on the system's own adds a wide terminator
+      // to a string stored without one).
+      {Narrow("-3\0", 3), 0, 3, {}},
+      {Narrow("x\0", 2), 0, 3, {}},
       // The wide "1" the settings code stores when it makes the key.
       {Narrow("1\0\0\0", 4), 0, 1, Narrow("2\0\0\0\0", 5)},
       // The device numbers duplicates itself: the counter stays.
@@ -185,12 +187,13 @@ TEST_F(StoredJobRecordTest, CounterReadAndAdvanced) {
   };
   for (const auto& c : cases) {
     Counter(c.stored);
+    const std::vector<BYTE> before = CounterBytes();
     S().Set<"deviceDuplicateNames">(c.duplicates);
     record_.jobStorageState = 0;
     ASSERT_EQ(Fill(), 1u);
     EXPECT_EQ(U32(sj::kAutoNumbering), 1u);
     EXPECT_EQ(U32(sj::kCounter), c.read);
-    EXPECT_EQ(CounterBytes(), c.after) << c.read;
+    EXPECT_EQ(CounterBytes(), c.after.empty() ? before : c.after) << c.read;
   }
 }
 

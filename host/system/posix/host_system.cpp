@@ -50,10 +50,13 @@ std::string ProgramFolder() {
   return dir;
 }
 
-bool MakeTemporaryFile(const std::string& stem, const std::string& suffix, std::string* path) {
+std::string TemporaryFolder() {
   const char* dir = std::getenv("TMPDIR");
-  std::string name =
-      std::string(dir && *dir ? dir : "/tmp") + "/kvrend-" + stem + "-XXXXXX" + suffix;
+  return dir && *dir ? dir : "/tmp";
+}
+
+bool MakeTemporaryFile(const std::string& stem, const std::string& suffix, std::string* path) {
+  std::string name = TemporaryFolder() + "/kvrend-" + stem + "-XXXXXX" + suffix;
   const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
   if (fd < 0) return false;
   close(fd);

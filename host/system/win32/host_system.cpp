@@ -88,6 +88,12 @@ std::string ProgramFolder() {
   return Utf8(dir);
 }
 
+std::string TemporaryFolder() {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  return n == 0 || n > MAX_PATH ? std::string("the temporary folder") : Utf8(std::wstring(temp, n));
+}
+
 bool MakeTemporaryFile(const std::string& stem, const std::string& suffix, std::string* path) {
   wchar_t temp[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, temp);

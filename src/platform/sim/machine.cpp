@@ -42,6 +42,7 @@ Machine::Machine() {
 
 Machine::~Machine() {
   machineAlive = false;
+  realKeys_.Stop();
   RemoveFileRoot();
 }
 
@@ -191,6 +192,7 @@ std::optional<std::string> Machine::FileBytes(std::u16string_view windowsPath) c
 
 void Machine::Reset() {
   auto guard = lock();
+  realKeys_.Stop();
   for (auto& hive : hives_) {
     if (hive) MarkDeleted(hive);
     hive = std::make_shared<RegistryKey>();
@@ -271,9 +273,48 @@ KeyPtr Machine::Hive(HKEY root) const {
   return i < 0 ? nullptr : hives_[i];
 }
 
+DWORD Machine::StartRealRegistry() {
+  auto guard = lock();
+  return realKeys_.Start();
+}
+
+DWORD Machine::CreateRegistryKey(HKEY root, std::u16string_view path, bool isVolatile) {
+  auto guard = lock();
+  if (UsesReal(Facility::Registry)) {
+    HKEY key = nullptr;
+    const std::u16string p(path);
+    const LONG r = RegCreateKeyExW(root, p.c_str(), 0, nullptr,
+                                   isVolatile ? REG_OPTION_VOLATILE : REG_OPTION_NON_VOLATILE,
+                                   KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (r == ERROR_SUCCESS) RegCloseKey(key);
+    return static_cast<DWORD>(r);
+  }
+  KeyPtr hive = Hive(root);
+  if (!hive) return ERROR_INVALID_HANDLE;
+  DWORD error = ERROR_SUCCESS;
+  return CreateKey(hive, path, isVolatile, nullptr, &error) ? ERROR_SUCCESS : error;
+}
+
+KeyPtr Machine::RegistrySnapshot(HKEY root) {
+  auto guard = lock();
+  if (!UsesReal(Facility::Registry)) return Hive(root);
+  if (StartRealRegistry()) return std::make_shared<RegistryKey>();
+  return realKeys_.Snapshot(root);
+}
+
 void Machine::SetRegistryValue(HKEY root, std::u16string_view path, std::u16string_view name,
                                DWORD type, std::span<const BYTE> data) {
   auto guard = lock();
+  if (UsesReal(Facility::Registry)) {
+    HKEY key = nullptr;
+    const std::u16string p(path), n(name);
+    if (RegCreateKeyExW(root, p.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+      return;
+    RegSetValueExW(key, n.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
+    RegCloseKey(key);
+    return;
+  }
   KeyPtr hive = Hive(root);
   if (!hive) return;
   KeyPtr key = CreateKey(hive, path, false, nullptr, nullptr);
@@ -284,6 +325,21 @@ void Machine::SetRegistryValue(HKEY root, std::u16string_view path, std::u16stri
 std::optional<RegistryValue> Machine::RegistryValueAt(HKEY root, std::u16string_view path,
                                                       std::u16string_view name) const {
   auto guard = lock();
+  if (UsesReal(Facility::Registry)) {
+    HKEY key = nullptr;
+    const std::u16string p(path), n(name);
+    if (RegOpenKeyExW(root, p.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    RegistryValue value;
+    DWORD size = 0;
+    LONG r = RegQueryValueExW(key, n.c_str(), nullptr, &value.type, nullptr, &size);
+    if (r == ERROR_SUCCESS) {
+      value.data.resize(size);
+      r = RegQueryValueExW(key, n.c_str(), nullptr, &value.type, value.data.data(), &size);
+    }
+    RegCloseKey(key);
+    if (r != ERROR_SUCCESS) return std::nullopt;
+    return value;
+  }
   const RegistryValue* value = FindValue(Hive(root), path, name);
   if (!value) return std::nullopt;
   return *value;
@@ -291,17 +347,37 @@ std::optional<RegistryValue> Machine::RegistryValueAt(HKEY root, std::u16string_
 
 bool Machine::RegistryKeyExists(HKEY root, std::u16string_view path) const {
   auto guard = lock();
+  if (UsesReal(Facility::Registry)) {
+    HKEY key = nullptr;
+    const std::u16string p(path);
+    if (RegOpenKeyExW(root, p.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+  }
   return FindKey(Hive(root), path) != nullptr;
 }
 
 bool Machine::RegistryKeyIsVolatile(HKEY root, std::u16string_view path) const {
   auto guard = lock();
+  if (UsesReal(Facility::Registry)) {
+    HKEY key = nullptr;
+    const std::u16string p(path);
+    if (RegOpenKeyExW(root, p.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+    HostKey host = 0;
+    const bool isVolatile = realKeys_.Resolve(key, &host) == 0 && realKeys_.IsVolatile(host);
+    RegCloseKey(key);
+    return isVolatile;
+  }
   KeyPtr key = FindKey(Hive(root), path);
   return key && key->isVolatile;
 }
 
 void Machine::DropVolatileKeys() {
   auto guard = lock();
+  if (UsesReal(Facility::Registry)) {
+    if (StartRealRegistry() == 0) realKeys_.DropVolatile();
+    return;
+  }
   for (auto& hive : hives_) DropVolatile(hive);
 }
 
@@ -375,7 +451,7 @@ size_t Machine::PrinterWriteCalls(std::u16string_view printer) const {
 
 size_t Machine::OpenHandleCount() const {
   auto guard = lock();
-  return keyHandles_.size() + printerHandles_.size() + user_.tokens.size();
+  return keyHandles_.size() + realKeys_.OpenCount() + printerHandles_.size() + user_.tokens.size();
 }
 
 std::vector<std::u16string> Machine::PrinterNames() const {

@@ -26,6 +26,7 @@
 #include "platform/sim/network_names.h"
 #include "platform/sim/outside_components.h"
 #include "platform/sim/process_state.h"
+#include "platform/sim/real_registry.h"
 #include "platform/sim/registry_tree.h"
 #include "platform/sim/shell_state.h"
 #include "platform/sim/spooler_state.h"
@@ -99,7 +100,13 @@ class Machine {
   void SetBackends(const BackendChoice& choice);
   const std::vector<std::string>& BackendWarnings() const { return backendWarnings_; }
 
-  // Registry set-up and inspection (root is one of the predefined HKEY values).
+  // Registry set-up and inspection (root is one of the predefined HKEY values), on whichever
+  // registry the machine runs.
+  // A key (volatile or not), made with its parents; 0 or the platform error code.
+  DWORD CreateRegistryKey(HKEY root, std::u16string_view path, bool isVolatile);
+  // The hive's keys and values as they stand: the simulated tree itself, or a copy read back
+  // from the real one.
+  KeyPtr RegistrySnapshot(HKEY root);
   void SetRegistryValue(HKEY root, std::u16string_view path, std::u16string_view name, DWORD type,
                         std::span<const BYTE> data);
   std::optional<RegistryValue> RegistryValueAt(HKEY root, std::u16string_view path,
@@ -210,6 +217,9 @@ class Machine {
     return std::unique_lock<std::recursive_mutex>(mutex_);
   }
   KeyPtr Hive(HKEY root) const;
+  // The real registry's tree, made on first use; 0 or why not.
+  DWORD StartRealRegistry();
+  RealRegistry& RealKeys() { return realKeys_; }
   HKEY NewKeyHandle(const KeyPtr& key, REGSAM access);
   // The key behind a handle (predefined or opened); null with *error set when invalid/deleted.
   KeyPtr ResolveKey(HKEY handle, DWORD* error) const;
@@ -247,6 +257,7 @@ class Machine {
 
   mutable std::recursive_mutex mutex_;
   BackendChoice backends_;
+  mutable RealRegistry realKeys_;
   std::vector<std::string> backendWarnings_;
   KeyPtr hives_[4];
   std::map<std::u16string, std::unique_ptr<Printer>, platform::CaseInsensitiveLess> printers_;

@@ -3,6 +3,7 @@
 
 #include "platform/registry.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/real_registry.h"
 
 using sim::KeyPtr;
 using sim::machine;
@@ -29,6 +30,20 @@ LONG CopyValueOut(const sim::RegistryValue& value, LPDWORD type, LPBYTE data, LP
   return ERROR_SUCCESS;
 }
 
+// Copies an enumerated name: counts are in characters, the terminator is needed on input and
+// not counted on output.
+LONG CopyNameOut(const std::u16string& name, LPWSTR out, LPDWORD chars) {
+  if (!out || !chars) return ERROR_INVALID_PARAMETER;
+  if (*chars < name.size() + 1) {
+    *chars = static_cast<DWORD>(name.size() + 1);
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(out, name.data(), name.size() * 2);
+  out[name.size()] = 0;
+  *chars = static_cast<DWORD>(name.size());
+  return ERROR_SUCCESS;
+}
+
 std::u16string_view NameOf(LPCWSTR name) {
   return platform::View(name);
 }
@@ -44,11 +59,38 @@ LONG WithKey(HKEY handle, Body&& body) {
   return body(key);
 }
 
+// The host registry when the machine runs on it: its tree made (the hives written in) on
+// first use. Null when the registry is simulated. Hold the machine's lock.
+sim::RealRegistry* RealChosen(DWORD* error) {
+  if (!machine().UsesReal(sim::Facility::Registry)) return nullptr;
+  *error = machine().StartRealRegistry();
+  return &machine().RealKeys();
+}
+
+// Runs a call's body on the host key behind a handle, as WithKey does for the simulated one.
+template <typename Body>
+LONG WithHostKey(sim::RealRegistry& real, DWORD started, HKEY handle, Body&& body) {
+  if (started) return static_cast<LONG>(started);
+  sim::HostKey key = 0;
+  if (const DWORD e = real.Resolve(handle, &key)) return static_cast<LONG>(e);
+  return body(key);
+}
+
 }  // namespace
 
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
+  auto guard = machine().lock();
+  DWORD started = 0;
+  if (sim::RealRegistry* real = RealChosen(&started)) {
+    return WithHostKey(*real, started, key, [&](sim::HostKey base) -> LONG {
+      sim::HostKey opened = 0;
+      const DWORD e = sim::HostRegOpen(base, std::u16string(NameOf(subKey)), access, &opened);
+      if (!e) *result = real->Adopt(opened);
+      return static_cast<LONG>(e);
+    });
+  }
   return WithKey(key, [&](const KeyPtr& base) -> LONG {
     KeyPtr found = sim::FindKey(base, NameOf(subKey));
     if (!found) return ERROR_FILE_NOT_FOUND;
@@ -61,11 +103,25 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REG
                      PHKEY result, LPDWORD disposition) {
   if (!result || !subKey) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
+  const bool isVolatile = (options & REG_OPTION_VOLATILE) != 0;
+  auto guard = machine().lock();
+  DWORD started = 0;
+  if (sim::RealRegistry* real = RealChosen(&started)) {
+    return WithHostKey(*real, started, key, [&](sim::HostKey base) -> LONG {
+      sim::HostKey made = 0;
+      bool created = false;
+      const DWORD e = sim::HostRegCreate(base, std::u16string(NameOf(subKey)), isVolatile, access,
+                                         &made, &created);
+      if (e) return static_cast<LONG>(e);
+      if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+      *result = real->Adopt(made);
+      return ERROR_SUCCESS;
+    });
+  }
   return WithKey(key, [&](const KeyPtr& base) -> LONG {
     bool created = false;
     DWORD error = ERROR_SUCCESS;
-    KeyPtr made = sim::CreateKey(base, NameOf(subKey), (options & REG_OPTION_VOLATILE) != 0,
-                                 &created, &error);
+    KeyPtr made = sim::CreateKey(base, NameOf(subKey), isVolatile, &created, &error);
     if (!made) return static_cast<LONG>(error);
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     *result = machine().NewKeyHandle(made, access);
@@ -75,6 +131,20 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REG
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
                       LPDWORD dataSize) {
+  auto guard = machine().lock();
+  DWORD started = 0;
+  if (sim::RealRegistry* real = RealChosen(&started)) {
+    return WithHostKey(*real, started, key, [&](sim::HostKey k) -> LONG {
+      // Read whole, so a short buffer is left as it was, as the simulated registry does.
+      sim::RegistryValue value;
+      std::vector<std::uint8_t> bytes;
+      if (data && !dataSize) return ERROR_INVALID_PARAMETER;
+      const DWORD e = sim::HostRegRead(k, valueName, &value.type, &bytes);
+      if (e) return static_cast<LONG>(e);
+      value.data.assign(bytes.begin(), bytes.end());
+      return CopyValueOut(value, type, data, dataSize);
+    });
+  }
   return WithKey(key, [&](const KeyPtr& k) -> LONG {
     auto it = k->values.find(NameOf(valueName));
     if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
@@ -85,6 +155,13 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
                     DWORD dataSize) {
   if (!data && dataSize) return ERROR_INVALID_PARAMETER;
+  auto guard = machine().lock();
+  DWORD started = 0;
+  if (sim::RealRegistry* real = RealChosen(&started)) {
+    return WithHostKey(*real, started, key, [&](sim::HostKey k) -> LONG {
+      return static_cast<LONG>(sim::HostRegWrite(k, valueName, type, data, dataSize));
+    });
+  }
   return WithKey(key, [&](const KeyPtr& k) -> LONG {
     sim::RegistryValue& v = k->values[std::u16string(NameOf(valueName))];
     v.type = type;
@@ -94,6 +171,13 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
 }
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
+  auto guard = machine().lock();
+  DWORD started = 0;
+  if (sim::RealRegistry* real = RealChosen(&started)) {
+    return WithHostKey(*real, started, key, [&](sim::HostKey k) -> LONG {
+      return static_cast<LONG>(sim::HostRegDeleteValue(k, valueName));
+    });
+  }
   return WithKey(key, [&](const KeyPtr& k) -> LONG {
     auto it = k->values.find(NameOf(valueName));
     if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
@@ -104,6 +188,13 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
 
 LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
   if (!subKey || !*subKey) return ERROR_INVALID_PARAMETER;
+  auto guard = machine().lock();
+  DWORD started = 0;
+  if (sim::RealRegistry* real = RealChosen(&started)) {
+    return WithHostKey(*real, started, key, [&](sim::HostKey base) -> LONG {
+      return static_cast<LONG>(sim::HostRegDeleteKey(base, std::u16string(NameOf(subKey))));
+    });
+  }
   return WithKey(key, [&](const KeyPtr& base) -> LONG {
     auto parts = sim::SplitKeyPath(NameOf(subKey));
     if (parts.empty()) return ERROR_INVALID_PARAMETER;
@@ -122,26 +213,18 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
   });
 }
 
-namespace {
-
-// Copies an enumerated name: counts are in characters, the terminator is needed on input and
-// not counted on output.
-LONG CopyNameOut(const std::u16string& name, LPWSTR out, LPDWORD chars) {
-  if (!out || !chars) return ERROR_INVALID_PARAMETER;
-  if (*chars < name.size() + 1) {
-    *chars = static_cast<DWORD>(name.size() + 1);
-    return ERROR_MORE_DATA;
-  }
-  std::memcpy(out, name.data(), name.size() * 2);
-  out[name.size()] = 0;
-  *chars = static_cast<DWORD>(name.size());
-  return ERROR_SUCCESS;
-}
-
-}  // namespace
-
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPWSTR,
                    LPDWORD classChars, void*) {
+  auto guard = machine().lock();
+  DWORD started = 0;
+  if (sim::RealRegistry* real = RealChosen(&started)) {
+    return WithHostKey(*real, started, key, [&](sim::HostKey k) -> LONG {
+      std::u16string found;
+      if (const DWORD e = sim::HostRegEnumKey(k, index, &found)) return static_cast<LONG>(e);
+      if (classChars) *classChars = 0;
+      return CopyNameOut(found, name, nameChars);
+    });
+  }
   return WithKey(key, [&](const KeyPtr& k) -> LONG {
     if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
     auto it = k->subkeys.begin();
@@ -153,6 +236,21 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWOR
 
 LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type,
                    LPBYTE data, LPDWORD dataSize) {
+  auto guard = machine().lock();
+  DWORD started = 0;
+  if (sim::RealRegistry* real = RealChosen(&started)) {
+    return WithHostKey(*real, started, key, [&](sim::HostKey k) -> LONG {
+      std::u16string found;
+      sim::RegistryValue value;
+      std::vector<std::uint8_t> bytes;
+      if (const DWORD e = sim::HostRegEnumValue(k, index, &found, &value.type, &bytes))
+        return static_cast<LONG>(e);
+      value.data.assign(bytes.begin(), bytes.end());
+      const LONG r = CopyNameOut(found, name, nameChars);
+      if (r != ERROR_SUCCESS) return r;
+      return CopyValueOut(value, type, data, dataSize);
+    });
+  }
   return WithKey(key, [&](const KeyPtr& k) -> LONG {
     if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
     auto it = k->values.begin();
@@ -165,5 +263,7 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWOR
 
 LONG RegCloseKey(HKEY key) {
   auto guard = machine().lock();
+  if (machine().UsesReal(sim::Facility::Registry))
+    return machine().RealKeys().Close(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
   return machine().CloseKeyHandle(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }

@@ -2,11 +2,15 @@
 // output, never the simulated machine's folder, and a failed write is exit status 1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -53,11 +57,23 @@ class CommandOutputsTest : public ::testing::Test {
 const std::string kKvrend = BinPath("/kvrend");
 
 TEST_F(CommandOutputsTest, AFailedStandardOutputIsExitOne) {
-  for (const char* args : {"machine show", "machine check", "--help", "devmode default -o -"}) {
+  for (const char* args : {"machine show", "machine check", "--help", "devmode default -o -",
+                           "print", "print --annotate", "render --pjl", "explain"}) {
     const CommandRun run = Run("sh -c '" + kKvrend + " " + args + " 2>err >/dev/full'");
     EXPECT_EQ(run.status, 1) << args << "\n" << run.out;
-    EXPECT_NE(Read("err").find("cannot write standard output"), std::string::npos) << Read("err");
+    const std::string err = Read("err");
+    const size_t at = err.find("cannot write standard output");
+    EXPECT_NE(at, std::string::npos) << args << "\n" << err;
+    EXPECT_EQ(err.find("cannot write standard output", at + 1), std::string::npos)
+        << args << ": said more than once\n"
+        << err;
   }
+  // For diff, 1 means "they differ": a difference it could not show is trouble.
+  const CommandRun diff =
+      Run("sh -c '" + kKvrend + " diff " + SourcePath("/examples/job-default.json") + " " +
+          SourcePath("/examples/job-duplex.json") + " 2>err >/dev/full'");
+  EXPECT_EQ(diff.status, 2) << diff.out;
+  EXPECT_NE(Read("err").find("cannot write standard output"), std::string::npos) << Read("err");
 }
 
 TEST_F(CommandOutputsTest, DevmodeOutputIsWholeOrThePreviousFileStays) {
@@ -220,6 +236,10 @@ TEST_F(CommandOutputsTest, EveryKindOfOutputPlaceIsWrittenAsACarefulToolWritesIt
       {"standard output twice", [&] { write("OUT", "previous"); },
        "print --machine-out - -o /dev/stdout >OUT", 2,
        [&] { EXPECT_EQ(Read("OUT").find("%!PS"), std::string::npos) << Read("OUT"); }},
+      {"standard output by name", [&] { write("OUT", "previous"); },
+       "devmode default -o /dev/stdout >OUT", 0, [&] { EXPECT_EQ(Read("OUT"), record); }},
+      {"a descriptor by name", [&] { write("OUT", "previous"); },
+       "devmode default -o /dev/fd/3 3>OUT", 0, [&] { EXPECT_EQ(Read("OUT"), record); }},
       {"the stream and the machine on one file", [&] { write("OUT", "previous"); },
        "print -o OUT --machine-out ./OUT", 2, [&] { EXPECT_EQ(Read("OUT"), "previous"); }},
       {"--machine-out of a failed job",
@@ -255,6 +275,21 @@ TEST_F(CommandOutputsTest, EveryKindOfOutputPlaceIsWrittenAsACarefulToolWritesIt
   }
 }
 
+// Standard output named as a file is the descriptor the command was given, also for a user who
+// could not open the file it goes to.
+TEST_F(CommandOutputsTest, StandardOutputByNameNeedsNoRightToTheFile) {
+  if (geteuid() != 0 || Shell("command -v runuser").status != 0)
+    GTEST_SKIP() << "running as another user needs root and runuser";
+  fs::permissions(dir_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
+  std::ofstream(Path("root.bin")) << "previous";
+  chmod(Path("root.bin").c_str(), 0600);
+  const CommandRun run =
+      Run("runuser -u nobody -- " + kKvrend + " devmode default -o /dev/stdout >root.bin");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(Read("root.bin").size(), 5096u);
+  EXPECT_TRUE(NothingLeftInTmp());
+}
+
 // A FIFO and a device are written where they are, never replaced by a file.
 TEST_F(CommandOutputsTest, AFifoAndADeviceTakeTheBytesInPlace) {
   ASSERT_EQ(Run(kKvrend + " print -o job.prn").status, 0);
@@ -276,8 +311,61 @@ TEST_F(CommandOutputsTest, AFifoAndADeviceTakeTheBytesInPlace) {
   EXPECT_TRUE(fs::is_fifo(Path("fifo")));
   EXPECT_FALSE(fs::exists(Path("fifo.partial")));
 
-  // A character device of the test's own (root only): a copy of the null device's node in the
-  // test's folder, which takes every byte and stays a device.
+  // A character device of the test's own: a pseudo-terminal in raw mode, whose other end
+  // receives every byte. (A copy of its node elsewhere may name another instance's terminal.)
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string device = ptsname(master);
+  const int slave = open(device.c_str(), O_RDWR | O_NOCTTY);  // held open: no hang-up
+  ASSERT_GE(slave, 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  struct stat node {};
+  ASSERT_EQ(stat(device.c_str(), &node), 0);
+  ASSERT_EQ(Run(kKvrend + " devmode default -o record.bin").status, 0);
+  ASSERT_EQ(Run(kKvrend + " print --annotate -o annotated.txt").status, 0);
+  const struct {
+    const char* args;
+    std::string bytes;
+  } devices[] = {{"devmode default -o ", Read("record.bin")},
+                 {"print -o ", stream},
+                 {"print --annotate -o ", Read("annotated.txt")}};
+  for (const auto& d : devices) {
+    SCOPED_TRACE(d.args);
+    std::atomic<bool> done{false};
+    received.clear();
+    std::thread drain([&] {
+      char chunk[4096];
+      for (;;) {
+        pollfd p{master, POLLIN, 0};
+        const ssize_t n = poll(&p, 1, 200) == 1 ? read(master, chunk, sizeof chunk) : 0;
+        if (n > 0) {
+          received.append(chunk, static_cast<size_t>(n));
+        } else if (done) {
+          return;
+        }
+      }
+    });
+    run = Run(kKvrend + " " + d.args + device);
+    done = true;
+    drain.join();
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(received, d.bytes);
+    struct stat after {};
+    ASSERT_EQ(lstat(device.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, node.st_rdev);
+    EXPECT_FALSE(fs::exists(device + ".partial"));
+  }
+  close(slave);
+  close(master);
+
+  // A device node made by the test in its own folder (root only): a copy of the null device's,
+  // which takes every byte and stays a device.
   if (geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
   struct stat null {};
   ASSERT_EQ(stat("/dev/null", &null), 0);
@@ -338,6 +426,7 @@ TEST_F(CommandOutputsTest, AShortDescriptorLimitLeavesNoFolder) {
   const std::string job = SourcePath("/examples/job-duplex.json");
   for (int limit : {4, 5, 6, 7, 9}) {
     SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    for (const auto& entry : fs::directory_iterator(dir_ / "tmp")) fs::remove_all(entry.path());
     // Descriptors the test program holds are closed first, so the limit is what the command has.
     const CommandRun run =
         Run("sh -c 'exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; "

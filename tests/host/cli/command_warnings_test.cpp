@@ -137,7 +137,14 @@ TEST_F(CommandWarningsTest, TakenButDoubtfulInputIsWarnedAbout) {
       {"render --spool " + Path("folder") + " -o " + Path("pictures"), 1,
        "kvrend render: " + Path("folder") + ": is a folder, not a spool file"},
       {"render -o", 2, "kvrend render: -o needs a value"},
+      // The pictures' place is looked at before the job is even read.
+      {"render --job /nonexistent.json -o " + Path("none/p%d.png"), 2,
+       "kvrend render: cannot write " + Path("none/p%d.png") + ": " + Path("none") +
+           " is not a folder"},
       {"render --pjl -r 300", 0, "warning: --pjl shows the PJL header on standard output"},
+      {"render --pjl --fit-to-paper --spool " + Path("a.prn"), 0,
+       "warning: --spool renders the spool file as it is; --fit-to-paper, --machine and "
+       "--plugin are not used"},
       {"print --job " + job + " -o " + Path("a.prn"), 0, ": 1 page, "},
   };
   for (const auto& c : cases) {
@@ -145,6 +152,13 @@ TEST_F(CommandWarningsTest, TakenButDoubtfulInputIsWarnedAbout) {
     EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.out;
     EXPECT_NE(run.out.find(c.text), std::string::npos) << c.args << "\n" << run.out;
   }
+  const CommandRun noTmp =
+      Shell("TMPDIR=" + Path("missing") + " " + kKvrend + " render -o " + Path("pictures"));
+  EXPECT_EQ(noTmp.status, 1) << noTmp.out;
+  EXPECT_NE(noTmp.out.find("kvrend render: cannot make a temporary file in " + Path("missing") +
+                           ": No such file or directory"),
+            std::string::npos)
+      << noTmp.out;
 }
 
 // Progress of a job of several documents counts the job's pages, not one document's.

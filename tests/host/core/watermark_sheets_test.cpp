@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/sheet_checker.h"
 #include "support/watermark_pixels.h"
@@ -16,8 +17,9 @@ using sheets::Run;
 // pattern of a 4-up cell comes out empty.
 constexpr int kDpi = 72;
 
-std::vector<sheets::Sheet> Printed(const std::string& name, const std::string& job) {
-  return sheets::PrintedSheets(name, job, "", nullptr, kDpi);
+std::vector<sheets::Sheet> Printed(const std::string& name, const std::string& job,
+                                   int dpi = kDpi) {
+  return sheets::PrintedSheets(name, job, "", nullptr, dpi);
 }
 
 std::string Job(int orientation, const std::string& nup, int index, int pages, bool marked,
@@ -41,7 +43,15 @@ struct SheetCase {
   int index;
   sheets::Expected layout;  // the cells, and how the pages' text runs on the sheet
   double scale;             // of each page in its cell
+  int dpi = kDpi;           // 9 and 16 up cells need more for their pattern
 };
+
+// Pages 1 to n, one a cell.
+std::vector<int> Numbered(int n) {
+  std::vector<int> pages;
+  for (int p = 1; p <= n; ++p) pages.push_back(p);
+  return pages;
+}
 
 // The watermark reads at 30 degrees on its page as the reader holds the page; the sheet shows
 // it turned as the page is.
@@ -52,14 +62,17 @@ TEST(WatermarkSheets, EveryCellCarriesItsPagesWatermarkCentredTurnedAndSized) {
       {"4-up", 1, "4", 3, {Run::Right, 2, 2, {1, 2, 3, 4}}, 0.5},
       {"landscape", 2, "1", 1, {Run::Up, 1, 1, {1}}, 1.0},
       {"landscape 4-up", 2, "4", 3, {Run::Up, 2, 2, {1, 2, 3, 4}}, 0.5},
+      {"9-up", 1, "9", 5, {Run::Right, 3, 3, Numbered(9)}, 1 / 3.0, 150},
+      {"16-up", 1, "16", 6, {Run::Right, 4, 4, Numbered(16)}, 0.25, 150},
   };
   double oneUpLength = 0;
   for (const SheetCase& c : cases) {
     SCOPED_TRACE(c.name);
     const int pages = static_cast<int>(c.layout.pages.size());
     const std::string name = std::string("wm_") + (c.orientation == 2 ? "l" : "p") + c.nup;
-    const auto marked = Printed(name, Job(c.orientation, c.nup, c.index, pages, true));
-    const auto plain = Printed(name + "_plain", Job(c.orientation, c.nup, c.index, pages, false));
+    const auto marked = Printed(name, Job(c.orientation, c.nup, c.index, pages, true), c.dpi);
+    const auto plain =
+        Printed(name + "_plain", Job(c.orientation, c.nup, c.index, pages, false), c.dpi);
     ASSERT_EQ(marked.size(), 1u);
     ASSERT_EQ(plain.size(), 1u);
     ASSERT_TRUE(sheets::SheetShows(marked[0], c.layout));
@@ -75,7 +88,7 @@ TEST(WatermarkSheets, EveryCellCarriesItsPagesWatermarkCentredTurnedAndSized) {
       if (c.scale == 1.0 && c.orientation == 1) oneUpLength = b.length;
       ASSERT_GT(oneUpLength, 0);
       // 60 points of text on the page: as long, relative to the page, in every cell.
-      EXPECT_NEAR(b.length / oneUpLength, c.scale, 0.08) << "cell " << cell + 1;
+      EXPECT_NEAR(b.length * kDpi / c.dpi / oneUpLength, c.scale, 0.08) << "cell " << cell + 1;
     }
   }
 }

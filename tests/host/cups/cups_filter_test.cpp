@@ -249,6 +249,12 @@ TEST(CupsFilterLayers, CupsLayoutIsNotAppliedAgain) {
   EXPECT_NE(hand.out.find("2 1 definenup"), std::string::npos);
   EXPECT_NE(hand.err.find("PAGE: 2 1\n"), std::string::npos);
   EXPECT_EQ(hand.err.find("PAGE: 3"), std::string::npos) << hand.err;
+  // The private field alone lays the sheets out the same, and they are counted so.
+  const ProgramRun field = Filter({"16", "alice", "t", "1", "kv-pagesPerSheetIndex=2"}, doc);
+  ASSERT_EQ(field.status, 0) << field.err;
+  EXPECT_NE(field.out.find("2 1 definenup"), std::string::npos);
+  EXPECT_NE(field.err.find("PAGE: 2 1\n"), std::string::npos) << field.err;
+  EXPECT_EQ(field.err.find("PAGE: 3"), std::string::npos) << field.err;
 }
 
 // The queue's state file: made by the first job, read by the next, never left half written.

@@ -88,6 +88,10 @@ TEST(PjlAsText, OneCommandALineWithLabelledValues) {
   const std::string header =
       "\x1b%-12345X@PJL JOB NAME=\"Budget 2027\" DISPLAY = \"x\"\r\n"
       "@PJL SET HOLD=ON\n@PJL SET USERNAME=\"al\x01ice\"\n@PJL COMMENT \"driver 1.0\"; date\n"
+      "@PJL COMMENT \"Username: jdoe; App Filename: Q.docx; 1-3-2025\"\n"
+      "@PJL COMMENT CANPJL SET USERNAME=\"JDOE\"\n@PJL COMMENT CANPJL SET SECUREPASSWD=0042\n"
+      "@PJL USAGE = VXUSAGE,9242,4051,00,,02,01\r\n@PJL MEDIAWIDTHSENSOR=OFF\n"
+      "@PJL DMINFO ASCIIHEX=\"0400\"\n"
       "@PJL\n@PJL SET LPARM:POSTSCRIPT RESOLUTION=600\n@PJL ENTER LANGUAGE = POSTSCRIPT\n";
   EXPECT_EQ(host::PjlAsText(header),
             "UEL\n"
@@ -95,6 +99,12 @@ TEST(PjlAsText, OneCommandALineWithLabelledValues) {
             "SET HOLD: ON\n"
             "SET USERNAME: al\\x01ice\n"
             "COMMENT: \"driver 1.0\"; date\n"
+            "COMMENT: Username: jdoe; App Filename: Q.docx; 1-3-2025\n"
+            "COMMENT CANPJL SET USERNAME: JDOE\n"
+            "COMMENT CANPJL SET SECUREPASSWD: 0042\n"
+            "USAGE: VXUSAGE,9242,4051,00,,02,01\n"
+            "MEDIAWIDTHSENSOR: OFF\n"
+            "DMINFO ASCIIHEX: 0400\n"
             "PJL\n"
             "SET LPARM: POSTSCRIPT, RESOLUTION: 600\n"
             "ENTER LANGUAGE: POSTSCRIPT\n");

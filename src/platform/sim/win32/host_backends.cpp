@@ -5,6 +5,7 @@ namespace sim {
 
 bool HostHasRealBackend(Facility facility) {
   switch (facility) {
+    case Facility::Registry:
     case Facility::Modules:
       return true;
     default:

@@ -1,0 +1,15 @@
+// The host's own registry read and written straight through its API (Windows only), to see
+// what the machine's real registry backend keeps there without going through it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A value below HKEY_CURRENT_USER; nullopt when the key or value is not there.
+std::optional<std::vector<std::uint8_t>> HostRegistryValue(const std::u16string& userPath,
+                                                           const std::u16string& name);
+bool PutHostRegistryValue(const std::u16string& userPath, const std::u16string& name,
+                          std::uint32_t type, const std::vector<std::uint8_t>& data);
+bool HostRegistryKeyExists(const std::u16string& userPath);
