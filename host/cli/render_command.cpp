@@ -88,6 +88,7 @@ void PositiveNumberPrefix(const std::string& text, int* value) {
 
 struct RenderOptions {
   std::string machineFile, jobFile, documentFile, spoolFile, output;
+  std::string pattern;  // Ghostscript's output file pattern, made from output
   std::string pluginPath = DefaultPluginPath();
   int dpi = 72, first = 0, last = 0;
   int deviceDpi = 0;  // the job's resolution, 0 until known
@@ -195,6 +196,12 @@ std::string OutputPattern(const std::string& output, std::string* error) {
       *error = "the output pattern '" + output + "' needs exactly one %d (or %03d) for the page";
       return {};
     }
+    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      *error = "cannot write " + output + ": " + folder.string() + " is not a folder";
+      return {};
+    }
     return output;
   }
   std::error_code ec;
@@ -233,11 +240,6 @@ int Render(const RenderOptions& o, const std::string& spool) {
           " dpi is too large to render");
     return 2;
   }
-  const std::string pattern = OutputPattern(o.output, &error);
-  if (pattern.empty()) {
-    Error(error);
-    return 2;
-  }
   TempFile ps(".ps");
   if (ps.path().empty() || !CopyPostScript(spool, layout, ps.path(), &error)) {
     Error(ps.path().empty() ? ps.reason() : error);
@@ -251,7 +253,7 @@ int Render(const RenderOptions& o, const std::string& spool) {
                                    "-sDEVICE=png16m",
                                    "-r" + std::to_string(o.dpi * factor),
                                    "-dDownScaleFactor=" + std::to_string(factor),
-                                   "-sOutputFile=" + pattern};
+                                   "-sOutputFile=" + o.pattern};
   if (o.first) argv.push_back("-dFirstPage=" + std::to_string(o.first));
   if (o.last) argv.push_back("-dLastPage=" + std::to_string(o.last));
   // Each finished page prints a mark, so progress and errors can name the page.
@@ -284,8 +286,12 @@ int Render(const RenderOptions& o, const std::string& spool) {
       if (why.empty() &&
           (m.find("Error") != std::string::npos || m.find("error") != std::string::npos))
         why = m;
-    Error("Ghostscript stopped on page " + std::to_string(pages + 1) + " (exit status " +
-          std::to_string(status) + ")" + (why.empty() ? "" : ": " + why));
+    // A page that cannot be written out fails in showpage, after its mark was printed.
+    const bool writingOut = pages > 0 && why.find("--showpage--") != std::string::npos;
+    for (const auto& m : messages)
+      if (writingOut && m.find("Could not open the file") != std::string::npos) why = m;
+    Error("Ghostscript stopped on page " + std::to_string(writingOut ? pages : pages + 1) +
+          " (exit status " + std::to_string(status) + ")" + (why.empty() ? "" : ": " + why));
     for (const auto& m : messages) std::fprintf(stderr, "  gs: %s\n", m.c_str());
     return 1;
   }
@@ -300,7 +306,7 @@ int Render(const RenderOptions& o, const std::string& spool) {
                            (pages == 1 ? " page)" : " pages)"));
     return 1;
   }
-  std::printf("%s: %u page%s rendered at %d dpi (from %d dpi)\n", pattern.c_str(), written,
+  std::printf("%s: %u page%s rendered at %d dpi (from %d dpi)\n", o.pattern.c_str(), written,
               written == 1 ? "" : "s", o.dpi, o.dpi * factor);
   return 0;
 }
@@ -367,6 +373,15 @@ int RunRender(const Args& args) {
   if (!o.spoolFile.empty() && (!o.jobFile.empty() || !o.documentFile.empty())) {
     Error("--spool takes a spool file as it is; it goes without --job and --document");
     return 2;
+  }
+  // The pictures' place is made before any work runs.
+  if (!o.pjl) {
+    std::string error;
+    o.pattern = OutputPattern(o.output, &error);
+    if (o.pattern.empty()) {
+      Error(error);
+      return 2;
+    }
   }
   if (!o.spoolFile.empty()) {
     if (o.fitToPaper || !o.machineFile.empty() || o.pluginGiven)

@@ -137,6 +137,10 @@ TEST_F(CommandWarningsTest, TakenButDoubtfulInputIsWarnedAbout) {
       {"render --spool " + Path("folder") + " -o " + Path("pictures"), 1,
        "kvrend render: " + Path("folder") + ": is a folder, not a spool file"},
       {"render -o", 2, "kvrend render: -o needs a value"},
+      // The pictures' place is looked at before the job is even read.
+      {"render --job /nonexistent.json -o " + Path("none/p%d.png"), 2,
+       "kvrend render: cannot write " + Path("none/p%d.png") + ": " + Path("none") +
+           " is not a folder"},
       {"render --pjl -r 300", 0, "warning: --pjl shows the PJL header on standard output"},
       {"render --pjl --fit-to-paper --spool " + Path("a.prn"), 0,
        "warning: --spool renders the spool file as it is; --fit-to-paper, --machine and "

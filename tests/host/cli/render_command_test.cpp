@@ -170,6 +170,15 @@ TEST_F(RenderPicturesTest, EveryStoredJobRendersAndNoPageIsAFailure) {
           << c.args << ": nothing drawn";
     }
   }
+  // A picture that cannot be written names its own page, not the next one.
+  fs::create_directories(Path("blocked"));
+  fs::create_symlink("/nonexistent/page.png", Path("blocked/page-001.png"));
+  const CommandRun blocked =
+      Shell(kKvrend + " render --spool " + Path("bare.prn") + " -o " + Path("blocked"));
+  EXPECT_EQ(blocked.status, 1) << blocked.out;
+  EXPECT_NE(blocked.out.find("Ghostscript stopped on page 1 (exit status 1): "), std::string::npos)
+      << blocked.out;
+  EXPECT_NE(blocked.out.find("Could not open the file"), std::string::npos) << blocked.out;
 }
 
 }  // namespace
