@@ -7,6 +7,9 @@ bool HostHasRealBackend(Facility facility) {
   switch (facility) {
     case Facility::Registry:
     case Facility::Processes:
+    case Facility::Com:
+    case Facility::Locale:
+    case Facility::Time:
       return true;
     default:
       return false;
