@@ -228,6 +228,14 @@ void Machine::Reset() {
 
 void Machine::SetBackends(const BackendChoice& choice) {
   auto guard = lock();
+  // Only the facilities that hold state start again; COM, locale and time switch as they are.
+  bool stateful = false;
+  for (Facility f : {Facility::Registry, Facility::Files, Facility::Processes, Facility::Modules})
+    stateful = stateful || backends_.Real(f) != choice.Real(f);
+  if (!stateful) {
+    backends_ = choice;
+    return;
+  }
   Reset();
   backends_ = choice;
   Reset();

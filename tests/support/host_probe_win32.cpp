@@ -1,6 +1,7 @@
+#include <objbase.h>
 #include <windows.h>
 
-#include "support/host_registry_probe.h"
+#include "support/host_probe.h"
 
 namespace {
 
@@ -42,4 +43,39 @@ bool HostRegistryKeyExists(const std::u16string& userPath) {
     return false;
   RegCloseKey(key);
   return true;
+}
+
+bool HostHandleInheritable(std::uintptr_t handle, bool* inheritable) {
+  DWORD flags = 0;
+  if (!GetHandleInformation(reinterpret_cast<HANDLE>(handle), &flags)) return false;
+  *inheritable = (flags & HANDLE_FLAG_INHERIT) != 0;
+  return true;
+}
+
+std::u16string HostLocaleCountry(bool systemDefault) {
+  wchar_t out[16] = {};
+  const LCID locale = systemDefault ? LOCALE_SYSTEM_DEFAULT : LOCALE_USER_DEFAULT;
+  const int n = GetLocaleInfoW(locale, LOCALE_ICOUNTRY, out, 16);
+  return n > 1 ? std::u16string(reinterpret_cast<const char16_t*>(out), n - 1) : u"";
+}
+
+std::uint16_t HostUiLanguage() {
+  return GetUserDefaultUILanguage();
+}
+
+std::int32_t HostComInitialize(bool apartment) {
+  return CoInitializeEx(nullptr, apartment ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED);
+}
+
+void HostComUninitialize() {
+  CoUninitialize();
+}
+
+std::vector<std::uint16_t> HostClock(bool local) {
+  SYSTEMTIME t{};
+  if (local)
+    GetLocalTime(&t);
+  else
+    GetSystemTime(&t);
+  return {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
 }
