@@ -11,7 +11,8 @@
 #include "platform/registry.h"
 #include "settings/queue_fixture.h"
 #include "settings/user_policy_store.h"
-#include "support/host_registry_probe.h"
+#include "support/backend_choice.h"
+#include "support/host_probe.h"
 #include "support/job_fixture.h"
 
 namespace {
@@ -25,25 +26,11 @@ std::vector<std::uint8_t> Narrow(const char* text, size_t size) {
   return std::vector<std::uint8_t>(text, text + size);
 }
 
-// Puts the machine on the real registry for one test (set before the fixture's own set-up, as
-// the choice resets the machine).
-class RealRegistryChoice {
- public:
-  RealRegistryChoice() : before_(sim::machine().Backends()) {
-    sim::BackendChoice real = before_;
-    real.SetReal(sim::Facility::Registry, true);
-    sim::machine().SetBackends(real);
-  }
-  ~RealRegistryChoice() { sim::machine().SetBackends(before_); }
-  // The private key of a hive, below HKEY_CURRENT_USER; the tree is made if it is not yet.
-  static std::u16string HivePath(const char16_t* hive) {
-    EXPECT_EQ(sim::machine().StartRealRegistry(), 0u);
-    return sim::machine().RealKeys().TreePath() + u"\\" + hive;
-  }
-
- private:
-  sim::BackendChoice before_;
-};
+// The private key of a hive, below HKEY_CURRENT_USER; the tree is made if it is not yet.
+std::u16string HivePath(const char16_t* hive) {
+  EXPECT_EQ(sim::machine().StartRealRegistry(), 0u);
+  return sim::machine().RealKeys().TreePath() + u"\\" + hive;
+}
 
 class RealRegistryJobTest : public JobTest {
  protected:
@@ -76,15 +63,14 @@ class RealRegistryJobTest : public JobTest {
     return v;
   }
 
-  RealRegistryChoice real_;
+  RealFacility real_{sim::Facility::Registry};
   kv::PerJobRecord record_;
   BYTE input_[4] = {57, 0, 0, 0};
   std::vector<BYTE> out_;
 };
 
 TEST_F(RealRegistryJobTest, TheJobCounterIsReadFromAndAdvancedInTheRealRegistry) {
-  const std::u16string userKey =
-      RealRegistryChoice::HivePath(u"HKEY_CURRENT_USER") + u"\\" + kUserKey;
+  const std::u16string userKey = HivePath(u"HKEY_CURRENT_USER") + u"\\" + kUserKey;
   // Put there by the system's own call, not by the machine.
   ASSERT_TRUE(PutHostRegistryValue(userKey, u"iJobCount", REG_SZ, Narrow("42\0\0\0", 5)));
   ASSERT_EQ(kv::FillStoredJobRecord(&devobj_, record_, input_, sizeof input_, out_.data(),
@@ -145,12 +131,12 @@ class RealPolicyStoreTest : public QueueTest {
     sim::machine().SetRegistryValue(HKEY_CURRENT_USER, kUserKey, u"iJobCount", REG_SZ,
                                     sim::SzBytes(u"1"));
   }
-  RealRegistryChoice real_;
+  RealFacility real_{sim::Facility::Registry};
 };
 
 TEST_F(RealPolicyStoreTest, PoliciesAreReadFromAndWrittenToTheRealRegistry) {
   const std::u16string store =
-      RealRegistryChoice::HivePath(u"HKEY_CURRENT_USER") + u"\\" + kUserKey + u"\\UserPolicyStore";
+      HivePath(u"HKEY_CURRENT_USER") + u"\\" + kUserKey + u"\\UserPolicyStore";
   ASSERT_TRUE(PutHostRegistryValue(store, u"QuilDisableColor", REG_DWORD, {1, 0, 0, 0}));
   kv::CurrentUserPrinterSettings settings(printer_);
   ASSERT_TRUE(settings.IsOpen());

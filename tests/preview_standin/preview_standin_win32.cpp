@@ -1,7 +1,8 @@
 // The preview application's stand-in on Windows: records the same as the POSIX one (arguments,
 // environment, the standard handles it was given, its folder and whether its standard input
-// reached end of file) into the file named by KVSTANDIN_RECORD. Windows lists no descriptors,
-// so only the three standard handles are reported, as "fd: 0" to "fd: 2".
+// reached end of file) into the file named by KVSTANDIN_RECORD, and its command line as it
+// came. Windows lists no descriptors, so only the three standard handles are reported, as
+// "fd: 0" to "fd: 2".
 #include <windows.h>
 
 #include <chrono>
@@ -26,6 +27,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!target) return 2;
   std::string out;
   for (int i = 0; i < argc; ++i) out += "arg " + std::to_string(i) + ": " + Utf8(argv[i]) + "\n";
+  out += "cmdline: " + Utf8(GetCommandLineW()) + "\n";
   if (wchar_t* block = GetEnvironmentStringsW()) {
     for (const wchar_t* e = block; *e; e += wcslen(e) + 1)
       if (*e != L'=') out += "env: " + Utf8(e) + "\n";  // "=C:" entries are the host's own

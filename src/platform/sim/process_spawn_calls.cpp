@@ -9,6 +9,7 @@
 #include "platform/last_error.h"
 #include "platform/process_spawn.h"
 #include "platform/sim/host_process.h"
+#include "platform/sim/host_system_process.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/process_state.h"
 #include "platform/sim/text_out.h"
@@ -94,7 +95,86 @@ HANDLE NewHandle(ProcessState& state) {
   return reinterpret_cast<HANDLE>(state.nextHandle++);
 }
 
+bool RealProcesses() {
+  return machine().UsesReal(Facility::Processes);
+}
+
+// The environment block as the caller gave it, up to and with its closing empty entry; the
+// machine's environment (as UTF-16) when none is given.
+std::vector<std::uint8_t> EnvironmentBlock(const void* block, bool unicode) {
+  std::vector<std::uint8_t> bytes;
+  auto addUnit = [&](char16_t c) {
+    bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+  };
+  if (!block) {
+    for (const auto& [name, value] : machine().EnvironmentVariables()) {
+      for (char16_t c : name + u"=" + value) addUnit(c);
+      addUnit(0);
+    }
+    if (bytes.empty()) addUnit(0);
+    addUnit(0);
+    return bytes;
+  }
+  // Entries up to the empty one that closes the block, and that one.
+  if (unicode) {
+    const auto* p = static_cast<const char16_t*>(block);
+    size_t i = 0;
+    while (p[i]) i += std::u16string_view(p + i).size() + 1;
+    for (size_t k = 0; k <= i; ++k) addUnit(p[k]);
+    if (i == 0) addUnit(0);
+    return bytes;
+  }
+  const auto* p = static_cast<const char*>(block);
+  size_t i = 0;
+  while (p[i]) i += std::string_view(p + i).size() + 1;
+  bytes.assign(p, p + i + 1);
+  if (i == 0) bytes.push_back(0);
+  return bytes;
+}
+
 }  // namespace
+
+// CreateProcessW on the system: the command line and environment block as given, the
+// machine's inheritable pipe ends as the only handles to inherit, the handles it gives back
+// the system's own.
+BOOL StartOnSystem(const std::string& program, const std::string& folder, BOOL inheritHandles,
+                   DWORD creationFlags, const void* environment, const STARTUPINFOW& startup,
+                   Launch* launch, PROCESS_INFORMATION* information) {
+  ProcessState& state = machine().Processes();
+  HostProcessStart start;
+  start.program = program;
+  start.commandLine = launch->commandLine;
+  start.unicodeEnvironment = !environment || (creationFlags & CREATE_UNICODE_ENVIRONMENT) != 0;
+  start.environment = EnvironmentBlock(environment, start.unicodeEnvironment);
+  start.folder = folder;
+  start.inheritHandles = inheritHandles != FALSE;
+  start.useStandardHandles = (startup.dwFlags & STARTF_USESTDHANDLES) != 0;
+  const HANDLE given[3] = {startup.hStdInput, startup.hStdOutput, startup.hStdError};
+  for (int k = 0; k < 3; ++k) start.standard[k] = reinterpret_cast<HostPipeEnd>(given[k]);
+  for (const auto& [handle, end] : state.pipes)
+    if (end.inheritable) start.inheritable.push_back(end.end);
+  HostProcess started;
+  if (const std::uint32_t error = HostCreateProcess(start, &started)) {
+    launch->error = error;
+    state.launches.push_back(*launch);
+    SetLastError(error);
+    return FALSE;
+  }
+  launch->started = true;
+  launch->pid = started.child.id;
+  state.launches.push_back(*launch);
+  state.children.push_back(started.child);
+  information->hProcess = reinterpret_cast<HANDLE>(started.process);
+  information->hThread = reinterpret_cast<HANDLE>(started.thread);
+  for (HANDLE h : {information->hProcess, information->hThread}) {
+    state.processHandles[h] = started.child.id;
+    state.systemHandles.insert(h);
+  }
+  information->dwProcessId = started.child.id;
+  information->dwThreadId = started.threadId;
+  return TRUE;
+}
 
 bool CloseProcessHandle(HANDLE handle) {
   auto guard = machine().lock();
@@ -104,6 +184,7 @@ bool CloseProcessHandle(HANDLE handle) {
     state.pipes.erase(it);
     return true;
   }
+  if (state.systemHandles.erase(handle)) HostCloseSystemHandle(reinterpret_cast<intptr_t>(handle));
   return state.processHandles.erase(handle) == 1;
 }
 
@@ -124,6 +205,8 @@ bool WaitForChildren(int timeoutMs) {
 void DropProcessHandles(ProcessState& state) {
   for (auto& [handle, end] : state.pipes) HostClosePipeEnd(end.end);
   state.pipes.clear();
+  for (HANDLE h : state.systemHandles) HostCloseSystemHandle(reinterpret_cast<intptr_t>(h));
+  state.systemHandles.clear();
   state.processHandles.clear();
   std::erase_if(state.children, [](const HostChild& child) { return HostChildEnded(child); });
 }
@@ -135,16 +218,19 @@ BOOL CreatePipe(HANDLE* readEnd, HANDLE* writeEnd, SECURITY_ATTRIBUTES* attribut
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  sim::HostPipeEnd ends[2];
-  if (!sim::HostMakePipe(&ends[0], &ends[1])) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
-  }
   const bool inherit = attributes && attributes->bInheritHandle;
   auto guard = sim::machine().lock();
   sim::ProcessState& state = sim::machine().Processes();
-  *readEnd = sim::NewHandle(state);
-  *writeEnd = sim::NewHandle(state);
+  sim::HostPipeEnd ends[2];
+  // The system's own pipe hands out its own handles.
+  const bool real = sim::RealProcesses();
+  if (real ? !sim::HostMakeSystemPipe(&ends[0], &ends[1], inherit)
+           : !sim::HostMakePipe(&ends[0], &ends[1])) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  *readEnd = real ? reinterpret_cast<HANDLE>(ends[0]) : sim::NewHandle(state);
+  *writeEnd = real ? reinterpret_cast<HANDLE>(ends[1]) : sim::NewHandle(state);
   state.pipes[*readEnd] = {ends[0], inherit};
   state.pipes[*writeEnd] = {ends[1], inherit};
   return TRUE;
@@ -158,7 +244,13 @@ BOOL SetHandleInformation(HANDLE handle, DWORD mask, DWORD flags) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (mask & HANDLE_FLAG_INHERIT) it->second.inheritable = (flags & HANDLE_FLAG_INHERIT) != 0;
+  if (!(mask & HANDLE_FLAG_INHERIT)) return TRUE;
+  const bool inheritable = (flags & HANDLE_FLAG_INHERIT) != 0;
+  if (sim::RealProcesses() && !sim::HostSetInheritable(it->second.end, inheritable)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  it->second.inheritable = inheritable;
   return TRUE;
 }
 
@@ -211,6 +303,9 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, SECURITY_ATTRIB
       ends.push_back({end.end, target});
     }
   }
+  if (sim::RealProcesses())
+    return sim::StartOnSystem(real->second, dir, inheritHandles, creationFlags, environment,
+                              *startup, &launch, information);
   sim::HostChild child;
   if (!sim::HostStartChild(real->second, launch.argv, launch.environment, dir, ends, &child))
     return fail(ERROR_FILE_NOT_FOUND);

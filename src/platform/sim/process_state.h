@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct ProcessState {
   std::u16string currentDirectory = u"C:\\Windows\\System32";
   std::map<HANDLE, PipeEnd> pipes;
   std::map<HANDLE, std::uint32_t> processHandles;  // process and thread handles
+  // Process and thread handles the system gave (the real process backend), closed with them.
+  std::set<HANDLE> systemHandles;
   std::vector<Launch> launches;
   std::vector<HostChild> children;  // not yet waited for
   ULONG_PTR nextHandle = 0xA000;

@@ -1,5 +1,5 @@
-// The host's own registry read and written straight through its API (Windows only), to see
-// what the machine's real registry backend keeps there without going through it.
+// The host's own registry and handles, asked straight through the system's API (Windows only),
+// to see what the machine's real backends left there without going through them.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +13,6 @@ std::optional<std::vector<std::uint8_t>> HostRegistryValue(const std::u16string&
 bool PutHostRegistryValue(const std::u16string& userPath, const std::u16string& name,
                           std::uint32_t type, const std::vector<std::uint8_t>& data);
 bool HostRegistryKeyExists(const std::u16string& userPath);
+
+// Whether the system knows the handle; *inheritable tells its inherit flag.
+bool HostHandleInheritable(std::uintptr_t handle, bool* inheritable);

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "support/host_registry_probe.h"
+#include "support/host_probe.h"
 
 namespace {
 
@@ -41,5 +41,12 @@ bool HostRegistryKeyExists(const std::u16string& userPath) {
   if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(userPath), 0, KEY_READ, &key) != ERROR_SUCCESS)
     return false;
   RegCloseKey(key);
+  return true;
+}
+
+bool HostHandleInheritable(std::uintptr_t handle, bool* inheritable) {
+  DWORD flags = 0;
+  if (!GetHandleInformation(reinterpret_cast<HANDLE>(handle), &flags)) return false;
+  *inheritable = (flags & HANDLE_FLAG_INHERIT) != 0;
   return true;
 }
