@@ -8,6 +8,7 @@
 #include "jobstream/stored_job_names.h"
 #include "platform/registry.h"
 #include "platform/text_codec.h"
+#include "support/backend_choice.h"
 #include "support/job_fixture.h"
 
 namespace {
@@ -130,6 +131,9 @@ TEST_F(DocumentFactsTest, CustomJobNameIsLeftToTheSettings) {
 }
 
 TEST_F(DocumentFactsTest, DateNameFollowsTheLocaleAndLocalTime) {
+  // The machine's own locale and time zone is what this test sets up.
+  const SimulatedFacility localeKept(sim::Facility::Locale);
+  const SimulatedFacility timeKept(sim::Facility::Time);
   struct Case {
     LCID locale;
     LONG bias;

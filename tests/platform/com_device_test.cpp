@@ -7,6 +7,7 @@
 #include "platform/locale.h"
 #include "platform/network_discovery.h"
 #include "platform/shell_folders.h"
+#include "support/backend_choice.h"
 #include "support/sim_fixture.h"
 
 namespace {
@@ -41,6 +42,8 @@ TEST_F(ComDeviceTest, DevicePathsOpenAndCloseOnlyWhenKnown) {
 }
 
 TEST_F(ComDeviceTest, SystemLocaleCountryByNameProbesItsBuffer) {
+  // The machine's own locale is what this test sets up.
+  const SimulatedFacility localeKept(sim::Facility::Locale);
   sim::machine().Locale().systemLocale = 0x0411;  // country code "81"
   struct Probe {
     int size;

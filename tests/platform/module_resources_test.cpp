@@ -6,6 +6,7 @@
 #include "platform/file_version.h"
 #include "platform/locale.h"
 #include "platform/modules.h"
+#include "support/backend_choice.h"
 #include "support/sim_fixture.h"
 
 namespace {
@@ -146,6 +147,8 @@ TEST_F(ModuleResourcesTest, VersionResourceFixedInfoAndStrings) {
 }
 
 TEST_F(ModuleResourcesTest, LocaleCountryAndInterfaceLanguage) {
+  // The machine's own locale is what this test sets up.
+  const SimulatedFacility localeKept(sim::Facility::Locale);
   sim::machine().Locale().userLocale = 0x0C07;
   sim::machine().Locale().uiLanguage = 0x0C07;
   EXPECT_EQ(GetUserDefaultUILanguage(), 0x0C07);

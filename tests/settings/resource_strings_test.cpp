@@ -2,6 +2,7 @@
 
 #include "queue_fixture.h"
 #include "settings/vx_common.h"
+#include "support/backend_choice.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ class ResourceStringsTest : public QueueTest {
 };
 
 TEST_F(ResourceStringsTest, LanguageFallsBackToTheSamePrimaryLanguageThenEnglish) {
+  // The machine's own locale is what this test sets up.
+  const SimulatedFacility localeKept(sim::Facility::Locale);
   struct Case {
     LANGID ui;
     std::u16string expected;

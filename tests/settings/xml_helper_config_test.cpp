@@ -10,6 +10,7 @@
 #include "settings/com_init.h"
 #include "settings/environment.h"
 #include "settings/model_key.h"
+#include "support/backend_choice.h"
 #include "support/sim_fixture.h"
 #include "support/test_paths.h"
 
@@ -112,6 +113,8 @@ TEST_F(XmlHelperConfigTest, FeatureWithoutNameEndsTheSearch) {
 }
 
 TEST_F(XmlHelperConfigTest, PresetsFollowCountryAndGenericPresetKeepsNone) {
+  // The machine's own locale is what this test sets up.
+  const SimulatedFacility localeKept(sim::Facility::Locale);
   Put("helper.xml");
   {
     kv::CVXXmlParserCommon config(kPath);

@@ -1,4 +1,7 @@
+#include <objbase.h>
 #include <windows.h>
+
+#include <string>
 
 #include "support/host_probe.h"
 
@@ -49,4 +52,61 @@ bool HostHandleInheritable(std::uintptr_t handle, bool* inheritable) {
   if (!GetHandleInformation(reinterpret_cast<HANDLE>(handle), &flags)) return false;
   *inheritable = (flags & HANDLE_FLAG_INHERIT) != 0;
   return true;
+}
+
+std::u16string HostLocaleCountry(bool systemDefault) {
+  wchar_t out[16] = {};
+  const LCID locale = systemDefault ? LOCALE_SYSTEM_DEFAULT : LOCALE_USER_DEFAULT;
+  const int n = GetLocaleInfoW(locale, LOCALE_ICOUNTRY, out, 16);
+  return n > 1 ? std::u16string(reinterpret_cast<const char16_t*>(out), n - 1) : u"";
+}
+
+std::uint16_t HostUiLanguage() {
+  return GetUserDefaultUILanguage();
+}
+
+std::int32_t HostComInitialize(bool apartment) {
+  return CoInitializeEx(nullptr, apartment ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED);
+}
+
+void HostComUninitialize() {
+  CoUninitialize();
+}
+
+std::vector<std::uint16_t> HostClock(bool local) {
+  SYSTEMTIME t{};
+  if (local)
+    GetLocalTime(&t);
+  else
+    GetSystemTime(&t);
+  return {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+
+namespace {
+
+std::wstring WidePath(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::wstring wide(n > 0 ? n - 1 : 0, L'\0');
+  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), n);
+  return wide;
+}
+
+}  // namespace
+
+bool HostFileBytes(const std::string& hostPath, std::string* bytes) {
+  HANDLE h = CreateFileW(WidePath(hostPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bytes->clear();
+  char chunk[4096];
+  DWORD n = 0;
+  bool ok = true;
+  while ((ok = ReadFile(h, chunk, sizeof chunk, &n, nullptr) != FALSE) && n > 0)
+    bytes->append(chunk, n);
+  CloseHandle(h);
+  return ok;
+}
+
+bool HostPathExists(const std::string& hostPath) {
+  return GetFileAttributesW(WidePath(hostPath).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

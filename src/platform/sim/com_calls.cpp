@@ -3,12 +3,21 @@
 
 #include "platform/com_runtime.h"
 #include "platform/process.h"
+#include "platform/sim/host_system_facts.h"
 #include "platform/sim/machine.h"
 
 HRESULT CoInitializeEx(void*, DWORD coInit) {
   const DWORD model = coInit & COINIT_APARTMENTTHREADED;
   auto guard = sim::machine().lock();
   sim::Apartment& a = sim::machine().Com().apartments[GetCurrentThreadId()];
+  if (sim::machine().UsesReal(sim::Facility::Com)) {
+    // The system's answer; the machine keeps the count too, for what it creates.
+    const HRESULT r = sim::HostCoInitializeEx(coInit);
+    if (r == S_OK || r == S_FALSE) {
+      if (a.count++ == 0) a.model = model;
+    }
+    return r;
+  }
   if (a.count == 0) {
     a.model = model;
     a.count = 1;
@@ -27,6 +36,7 @@ void CoUninitialize() {
   auto guard = sim::machine().lock();
   auto& apartments = sim::machine().Com().apartments;
   auto it = apartments.find(GetCurrentThreadId());
+  if (sim::machine().UsesReal(sim::Facility::Com)) sim::HostCoUninitialize();
   if (it != apartments.end() && it->second.count > 0) --it->second.count;
 }
 

@@ -2,10 +2,17 @@
 
 #include "platform/last_error.h"
 #include "platform/locale.h"
+#include "platform/sim/host_system_facts.h"
 #include "platform/sim/machine.h"
 #include "platform/win_errors.h"
 
 int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int size) {
+  if (sim::machine().UsesReal(sim::Facility::Locale)) {
+    std::uint32_t error = 0;
+    const int n = sim::HostGetLocaleInfo(locale, type, data, size, &error);
+    if (!n) SetLastError(error);
+    return n;
+  }
   auto guard = sim::machine().lock();
   const sim::LocaleState& state = sim::machine().Locale();
   if (size < 0 || (size > 0 && !data)) {
@@ -34,6 +41,7 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int size) {
 }
 
 LANGID GetUserDefaultUILanguage() {
+  if (sim::machine().UsesReal(sim::Facility::Locale)) return sim::HostUserDefaultUILanguage();
   auto guard = sim::machine().lock();
   return sim::machine().Locale().uiLanguage;
 }

@@ -87,7 +87,9 @@ std::vector<std::u16string> Machine::StandardFolders() const {
 bool Machine::FindInMemory(std::u16string_view windowsPath, MemoryFiles::Entry* entry,
                            std::string* bytes) const {
   auto guard = lock();
-  if (fileRootFolder_.IsOpen()) return false;
+  // On the system's own files every call goes to the folder, made at the first one.
+  if (UsesReal(Facility::Files)) FileRoot();
+  if (fileRootFolder_.IsOpen() || UsesReal(Facility::Files)) return false;
   *entry = memoryFiles_.Find(windowsPath, bytes);
   return true;
 }
@@ -167,6 +169,8 @@ bool RemoveMachineFolder(std::string* error) {
 
 DWORD Machine::PutFile(std::u16string_view windowsPath, std::string_view bytes) {
   auto guard = lock();
+  if (UsesReal(Facility::Files) && !FileRootFolder())
+    return fileRootError_ ? fileRootError_ : ERROR_PATH_NOT_FOUND;
   if (!fileRootFolder_.IsOpen()) return memoryFiles_.Put(windowsPath, bytes);
   return WriteUnderRoot(windowsPath, bytes);
 }
@@ -224,6 +228,14 @@ void Machine::Reset() {
 
 void Machine::SetBackends(const BackendChoice& choice) {
   auto guard = lock();
+  // Only the facilities that hold state start again; COM, locale and time switch as they are.
+  bool stateful = false;
+  for (Facility f : {Facility::Registry, Facility::Files, Facility::Processes, Facility::Modules})
+    stateful = stateful || backends_.Real(f) != choice.Real(f);
+  if (!stateful) {
+    backends_ = choice;
+    return;
+  }
   Reset();
   backends_ = choice;
   Reset();

@@ -93,8 +93,8 @@ class Machine {
   void Reset();
 
   // Which facilities run on the host's own implementation: KVREND_PLATFORM as the machine
-  // started, with what could not be honoured in the warnings. Setting a choice resets the
-  // machine first.
+  // started, with what could not be honoured in the warnings. A choice that changes the
+  // registry, files, processes or modules resets the machine.
   bool UsesReal(Facility facility) const { return backends_.Real(facility); }
   const BackendChoice& Backends() const { return backends_; }
   void SetBackends(const BackendChoice& choice);

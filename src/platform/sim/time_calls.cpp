@@ -1,8 +1,10 @@
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/last_error.h"
+#include "platform/sim/host_system_facts.h"
 #include "platform/sim/machine.h"
 #include "platform/time.h"
 #include "platform/win_errors.h"
@@ -100,6 +102,12 @@ void GetSystemTime(SYSTEMTIME* time) {
     *time = set;
     return;
   }
+  if (sim::machine().UsesReal(sim::Facility::Time)) {
+    const sim::HostTime now = sim::HostSystemTime();
+    static_assert(sizeof now == sizeof *time);
+    std::memcpy(time, &now, sizeof now);
+    return;
+  }
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
   *time = FromSeconds(ms / 1000, static_cast<WORD>(ms % 1000));
@@ -114,6 +122,18 @@ BOOL SystemTimeToTzSpecificLocalTime(const void* timeZone, const SYSTEMTIME* utc
   LONG bias = 0;
   {
     auto guard = sim::machine().lock();
+    // A fixed clock keeps its own time zone, so local times stay what the machine says.
+    if (sim::machine().UsesReal(sim::Facility::Time) && sim::machine().Locale().now.wYear == 0) {
+      sim::HostTime utcHost, localHost;
+      std::memcpy(&utcHost, utc, sizeof utcHost);
+      std::uint32_t error = 0;
+      if (!sim::HostLocalFromUtc(utcHost, &localHost, &error)) {
+        SetLastError(error);
+        return FALSE;
+      }
+      std::memcpy(local, &localHost, sizeof localHost);
+      return TRUE;
+    }
     bias = sim::machine().Locale().timeZoneBias;
   }
   const SYSTEMTIME result = FromSeconds(ToSeconds(*utc) - int64_t{bias} * 60, utc->wMilliseconds);
@@ -145,6 +165,15 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR for
   } else {
     GetSystemTime(&when);
     SystemTimeToTzSpecificLocalTime(nullptr, &when, &when);
+  }
+  if (sim::machine().UsesReal(sim::Facility::Locale)) {
+    // The system's formats; the date is the machine's, so a fixed clock still holds.
+    sim::HostTime date;
+    std::memcpy(&date, &when, sizeof date);
+    std::uint32_t error = 0;
+    const int n = sim::HostGetDateFormat(locale, flags, &date, format, out, size, &error);
+    if (!n) SetLastError(error);
+    return n;
   }
   std::u16string picture;
   {

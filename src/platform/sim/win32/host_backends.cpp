@@ -6,7 +6,11 @@ namespace sim {
 bool HostHasRealBackend(Facility facility) {
   switch (facility) {
     case Facility::Registry:
+    case Facility::Files:
     case Facility::Processes:
+    case Facility::Com:
+    case Facility::Locale:
+    case Facility::Time:
       return true;
     default:
       return false;
