@@ -13,6 +13,7 @@
 
 #include "host/cli/child_process.h"
 #include "host/cli/commands.h"
+#include "host/cli/picture_files.h"
 #include "host/cli/spool_parts.h"
 #include "host/core/job_runner.h"
 #include "host/core/plugin_library.h"
@@ -245,6 +246,11 @@ int Render(const RenderOptions& o, const std::string& spool) {
     Error(ps.path().empty() ? ps.reason() : error);
     return 1;
   }
+  PictureFiles pictures;
+  if (!pictures.Open(o.pattern, &error)) {
+    Error(error);
+    return 1;
+  }
   std::vector<std::string> argv = {"gs",
                                    "-q",
                                    "-dSAFER",
@@ -253,7 +259,7 @@ int Render(const RenderOptions& o, const std::string& spool) {
                                    "-sDEVICE=png16m",
                                    "-r" + std::to_string(o.dpi * factor),
                                    "-dDownScaleFactor=" + std::to_string(factor),
-                                   "-sOutputFile=" + o.pattern};
+                                   "-sOutputFile=" + pictures.drawingPattern()};
   if (o.first) argv.push_back("-dFirstPage=" + std::to_string(o.first));
   if (o.last) argv.push_back("-dLastPage=" + std::to_string(o.last));
   // Each finished page prints a mark, so progress and errors can name the page.
@@ -264,11 +270,14 @@ int Render(const RenderOptions& o, const std::string& spool) {
   argv.push_back(ps.path());
   unsigned pages = 0;
   std::vector<std::string> messages;
+  pictures.Expect(1);
   const int status = RunChild(
       argv,
       [&](std::string_view line) {
         if (line == kPageMark) {
           ++pages;
+          // Page N's picture is written after its mark; N + 1's may follow at once.
+          pictures.Expect(pages + 1);
           if (pages % kProgressEvery == 0)
             std::fprintf(stderr, "kvrend render: %u pages rendered\n", pages);
           return;
@@ -288,8 +297,9 @@ int Render(const RenderOptions& o, const std::string& spool) {
         why = m;
     // A page that cannot be written out fails in showpage, after its mark was printed.
     const bool writingOut = pages > 0 && why.find("--showpage--") != std::string::npos;
+    constexpr std::string_view kOsError = "Last OS error: ";
     for (const auto& m : messages)
-      if (writingOut && m.find("Could not open the file") != std::string::npos) why = m;
+      if (writingOut && m.starts_with(kOsError)) why += " (" + m.substr(kOsError.size()) + ")";
     Error("Ghostscript stopped on page " + std::to_string(writingOut ? pages : pages + 1) +
           " (exit status " + std::to_string(status) + ")" + (why.empty() ? "" : ": " + why));
     for (const auto& m : messages) std::fprintf(stderr, "  gs: %s\n", m.c_str());
@@ -304,6 +314,10 @@ int Render(const RenderOptions& o, const std::string& spool) {
                      : "no page in --first " + std::to_string(first) + " .. --last " +
                            std::to_string(last) + " (the job has " + std::to_string(pages) +
                            (pages == 1 ? " page)" : " pages)"));
+    return 1;
+  }
+  if (!pictures.Commit(written, &error)) {
+    Error(error);
     return 1;
   }
   std::printf("%s: %u page%s rendered at %d dpi (from %d dpi)\n", o.pattern.c_str(), written,

@@ -32,6 +32,10 @@ std::string TemporaryFolder();
 // part; false when none can be made.
 bool MakeTemporaryFile(const std::string& stem, const std::string& suffix, std::string* path);
 
+// A new empty folder of this user's only, "parent/.kvrend-STEM-XXXXXX" with a fresh part; false
+// (errno set) when none can be made.
+bool MakePrivateFolder(const std::string& parent, const std::string& stem, std::string* path);
+
 // Standard input and output carry bytes exactly (no line-end translation).
 void UseBinaryStandardStreams();
 

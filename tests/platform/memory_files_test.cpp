@@ -14,6 +14,7 @@
 #include "platform/last_error.h"
 #include "platform/sim/host_folder.h"
 #include "platform/win_errors.h"
+#include "support/backend_choice.h"
 #include "support/sim_fixture.h"
 #include "support/temp_path.h"
 
@@ -21,7 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using MemoryFilesTest = SimTest;
+// Files kept in memory until a real one is needed are the simulated machine's: on the system's
+// own files the folder is there from the first call.
+class MemoryFilesTest : public SimTest {
+ protected:
+  SimulatedFacility simulatedFiles_{sim::Facility::Files};
+};
 
 // What a set of file calls answered, in order, with the last error of each.
 struct Answer {

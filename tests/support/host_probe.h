@@ -27,3 +27,8 @@ void HostComUninitialize();
 // The clock as the system gives it, UTC or local: year, month, day of week, day, hour, minute,
 // second, millisecond.
 std::vector<std::uint16_t> HostClock(bool local);
+
+// A file's bytes read by the system's CreateFileW and ReadFile; false when it cannot be read.
+bool HostFileBytes(const std::string& hostPath, std::string* bytes);
+// Whether the system finds anything at the path (a named stream "file:name" included).
+bool HostPathExists(const std::string& hostPath);

@@ -1,6 +1,8 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <string>
+
 #include "support/host_probe.h"
 
 namespace {
@@ -78,4 +80,33 @@ std::vector<std::uint16_t> HostClock(bool local) {
   else
     GetSystemTime(&t);
   return {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+
+namespace {
+
+std::wstring WidePath(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::wstring wide(n > 0 ? n - 1 : 0, L'\0');
+  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), n);
+  return wide;
+}
+
+}  // namespace
+
+bool HostFileBytes(const std::string& hostPath, std::string* bytes) {
+  HANDLE h = CreateFileW(WidePath(hostPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bytes->clear();
+  char chunk[4096];
+  DWORD n = 0;
+  bool ok = true;
+  while ((ok = ReadFile(h, chunk, sizeof chunk, &n, nullptr) != FALSE) && n > 0)
+    bytes->append(chunk, n);
+  CloseHandle(h);
+  return ok;
+}
+
+bool HostPathExists(const std::string& hostPath) {
+  return GetFileAttributesW(WidePath(hostPath).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

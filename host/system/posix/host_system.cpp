@@ -64,6 +64,13 @@ bool MakeTemporaryFile(const std::string& stem, const std::string& suffix, std::
   return true;
 }
 
+bool MakePrivateFolder(const std::string& parent, const std::string& stem, std::string* path) {
+  std::string name = parent + "/.kvrend-" + stem + "-XXXXXX";
+  if (!mkdtemp(name.data())) return false;
+  *path = name;
+  return true;
+}
+
 void UseBinaryStandardStreams() {}
 
 }  // namespace host

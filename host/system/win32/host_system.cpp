@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <random>
 
@@ -113,6 +114,25 @@ bool MakeTemporaryFile(const std::string& stem, const std::string& suffix, std::
     }
     if (GetLastError() != ERROR_FILE_EXISTS) return false;
   }
+  return false;
+}
+
+bool MakePrivateFolder(const std::string& parent, const std::string& stem, std::string* path) {
+  std::random_device random;
+  for (int tries = 0; tries < 100; ++tries) {
+    wchar_t unique[16];
+    swprintf(unique, 16, L"%06x", static_cast<unsigned>(random()) & 0xFFFFFF);
+    const std::wstring name = Wide(parent) + L"\\.kvrend-" + Wide(stem) + L"-" + unique;
+    if (CreateDirectoryW(name.c_str(), nullptr)) {
+      *path = Utf8(name);
+      return true;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      errno = EACCES;
+      return false;
+    }
+  }
+  errno = EEXIST;
   return false;
 }
 

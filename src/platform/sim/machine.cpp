@@ -88,7 +88,9 @@ std::vector<std::u16string> Machine::StandardFolders() const {
 bool Machine::FindInMemory(std::u16string_view windowsPath, MemoryFiles::Entry* entry,
                            std::string* bytes) const {
   auto guard = lock();
-  if (fileRootFolder_.IsOpen()) return false;
+  // On the system's own files every call goes to the folder, made at the first one.
+  if (UsesReal(Facility::Files)) FileRoot();
+  if (fileRootFolder_.IsOpen() || UsesReal(Facility::Files)) return false;
   *entry = memoryFiles_.Find(windowsPath, bytes);
   return true;
 }
@@ -139,6 +141,7 @@ void Machine::RemoveFileRootOnSignal() {
   for (int tries = 0; tries < 50; ++tries) {
     if (mutex_.try_lock()) {
       RemoveFileRoot();
+      realKeys_.Stop();
       return;  // the lock stays taken: the process is ending
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -163,11 +166,21 @@ void RemoveMachineFolderOnSignal() {
 }
 
 bool RemoveMachineFolder(std::string* error) {
-  return machine().RemoveFileRoot(error);
+  bool removed = machine().RemoveFileRoot(error);
+  // The system's registry keeps what is left in it, so its tree is checked the same way.
+  auto guard = machine().lock();
+  std::string why;
+  if (!machine().RealKeys().Stop(&why)) {
+    if (error) *error = removed ? why : *error + "; " + why;
+    removed = false;
+  }
+  return removed;
 }
 
 DWORD Machine::PutFile(std::u16string_view windowsPath, std::string_view bytes) {
   auto guard = lock();
+  if (UsesReal(Facility::Files) && !FileRootFolder())
+    return fileRootError_ ? fileRootError_ : ERROR_PATH_NOT_FOUND;
   if (!fileRootFolder_.IsOpen()) return memoryFiles_.Put(windowsPath, bytes);
   return WriteUnderRoot(windowsPath, bytes);
 }

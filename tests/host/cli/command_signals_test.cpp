@@ -114,17 +114,29 @@ TEST_F(CommandSignalsTest, AFileSizeLimitEndsTheJobWithNothingLeft) {
 }
 
 // A render interrupted while its job spools or while Ghostscript draws leaves neither its
-// temporary spool file and PostScript nor the machine's folder, and Ghostscript ends with it.
+// temporary spool file and PostScript, nor its drawing folder and pictures, nor the machine's
+// folder, and Ghostscript ends with it.
 TEST_F(CommandSignalsTest, AnInterruptedRenderLeavesNoTemporaryFiles) {
   std::ofstream(Path("pages.json")) << R"({"pages": [{"lines": ["x"]}], "pageCount": 400})";
   for (const char* phase : {"spooling", "drawing"}) {
     SCOPED_TRACE(phase);
     const bool drawing = std::string(phase) == "drawing";
+    fs::remove_all(Path("pages"));
     const pid_t child = Start({"render", "--job", Path(drawing ? "pages.json" : "long.json"), "-r",
                                "150", "-o", Path("pages")});
     ASSERT_GT(child, 0);
+    std::string drawingFolder;
     if (drawing) {
-      EXPECT_TRUE(Grown(Path("pages/page-002.png"), 1));
+      // Ghostscript draws into a folder of the command's own beside the pictures' place.
+      for (int i = 0; i < 6000 && drawingFolder.empty(); ++i) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(Path("pages"), ec))
+          if (entry.path().filename().string().rfind(".kvrend-render-", 0) == 0 &&
+              fs::exists(entry.path() / "2.png"))
+            drawingFolder = entry.path().string();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_FALSE(drawingFolder.empty());
     } else {
       // The spool file is in our tmp folder and growing.
       bool seen = false;
@@ -140,18 +152,23 @@ TEST_F(CommandSignalsTest, AnInterruptedRenderLeavesNoTemporaryFiles) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    // Ghostscript, ended with the command, writes no more pages.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto pages = [&] {
-      std::error_code ec;
-      return fs::exists(Path("pages"), ec)
-                 ? std::distance(fs::directory_iterator(Path("pages")), fs::directory_iterator{})
-                 : 0;
-    };
-    const auto before = pages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(pages(), before);
     EXPECT_EQ(LeftInTmp(), std::vector<std::string>{});
+    // No picture was moved into place, and nothing of the drawing is left.
+    std::error_code ec;
+    EXPECT_TRUE(!fs::exists(Path("pages"), ec) || fs::is_empty(Path("pages"), ec));
+    if (drawingFolder.empty()) continue;
+    // Ghostscript, ended with the command, is gone (its output names the drawing folder).
+    bool running = true;
+    for (int i = 0; i < 100 && running; ++i) {
+      running = false;
+      for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string command{std::istreambuf_iterator<char>(in), {}};
+        if (command.find(drawingFolder) != std::string::npos) running = true;
+      }
+      if (running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(running) << "Ghostscript outlived the command";
   }
 }
 

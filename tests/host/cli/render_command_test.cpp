@@ -1,6 +1,9 @@
 // kvrend render's pictures: drawn at the job's own resolution and scaled down, so a light
-// watermark shows at any -r, and every stored job's PostScript is found and drawn.
+// watermark shows at any -r; every stored job's PostScript is found and drawn; the pictures are
+// moved into place as careful tools write files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/command_run.h"
 #include "support/ghostscript.h"
@@ -170,15 +174,51 @@ TEST_F(RenderPicturesTest, EveryStoredJobRendersAndNoPageIsAFailure) {
           << c.args << ": nothing drawn";
     }
   }
-  // A picture that cannot be written names its own page, not the next one.
-  fs::create_directories(Path("blocked"));
-  fs::create_symlink("/nonexistent/page.png", Path("blocked/page-001.png"));
-  const CommandRun blocked =
-      Shell(kKvrend + " render --spool " + Path("bare.prn") + " -o " + Path("blocked"));
-  EXPECT_EQ(blocked.status, 1) << blocked.out;
-  EXPECT_NE(blocked.out.find("Ghostscript stopped on page 1 (exit status 1): "), std::string::npos)
-      << blocked.out;
-  EXPECT_NE(blocked.out.find("Could not open the file"), std::string::npos) << blocked.out;
+}
+
+// Pictures are drawn aside and moved into place: a link or FIFO planted under a picture's name
+// is replaced, never followed or opened, and no drawing folder is left.
+TEST_F(RenderPicturesTest, PlantedNamesAreReplacedNeverFollowed) {
+  Write("victim", "victim");
+  fs::create_directories(Path("pages"));
+  fs::create_symlink(Path("victim"), Path("pages/page-001.png"));
+  ASSERT_EQ(mkfifo(Path("pages/page-002.png").c_str(), 0600), 0);
+  Write("pages/page-003.png", "previous");
+  const CommandRun run = Shell("timeout 60 " + kKvrend + " render -o " + Path("pages"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("3 pages rendered"), std::string::npos) << run.out;
+  EXPECT_EQ(Read("victim"), "victim");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Path("pages"))) {
+    names.push_back(entry.path().filename().string());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(entry.path()))) << names.back();
+    RgbPage page;
+    EXPECT_TRUE(ReadPng(entry.path().string(), &page)) << names.back();
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"page-001.png", "page-002.png", "page-003.png"}));
+}
+
+// A full file system: the page that could not be written is named with the reason, and the
+// previous pictures stay as they were.
+TEST_F(RenderPicturesTest, AFullFileSystemNamesThePageAndKeepsThePreviousPictures) {
+  fs::create_directories(Path("small"));
+  if (geteuid() != 0 ||
+      Shell("mount -t tmpfs -o size=64k tmpfs " + Path("small") + " 2>/dev/null").status != 0)
+    GTEST_SKIP() << "a small file system needs mounting one";
+  fs::create_directories(Path("small/pages"));
+  Write("small/pages/page-001.png", "previous");
+  Shell("dd if=/dev/zero of=" + Path("small/filler") + " bs=4k 2>/dev/null");
+  const CommandRun run = Shell(kKvrend + " render -o " + Path("small/pages"));
+  const std::string previous = Read("small/pages/page-001.png");
+  const auto left = std::distance(fs::directory_iterator(Path("small/pages")), {});
+  EXPECT_EQ(Shell("umount " + Path("small")).status, 0);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("Ghostscript stopped on page 1 (exit status 1): "), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("(No space left on device)"), std::string::npos) << run.out;
+  EXPECT_EQ(previous, "previous");
+  EXPECT_EQ(left, 1) << "the drawing folder was left";
 }
 
 }  // namespace

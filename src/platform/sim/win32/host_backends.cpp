@@ -6,6 +6,7 @@ namespace sim {
 bool HostHasRealBackend(Facility facility) {
   switch (facility) {
     case Facility::Registry:
+    case Facility::Files:
     case Facility::Processes:
     case Facility::Modules:
     case Facility::Com:
