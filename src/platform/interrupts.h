@@ -27,8 +27,8 @@ void EndWithCommand(int processId);
 // rest of the work pointless, such as an output that can no longer be written).
 [[noreturn]] void EndNow(int status);
 
-// Removes the simulated machine's folder, if it was made; false with *error when it (or
-// something in it) cannot be removed.
+// Removes the simulated machine's folder, if it was made, and its tree in the system's registry
+// when it runs on that; false with *error when it (or something in it) cannot be removed.
 bool RemoveMachineFolder(std::string* error);
 
 }  // namespace platform

@@ -140,6 +140,7 @@ void Machine::RemoveFileRootOnSignal() {
   for (int tries = 0; tries < 50; ++tries) {
     if (mutex_.try_lock()) {
       RemoveFileRoot();
+      realKeys_.Stop();
       return;  // the lock stays taken: the process is ending
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -164,7 +165,15 @@ void RemoveMachineFolderOnSignal() {
 }
 
 bool RemoveMachineFolder(std::string* error) {
-  return machine().RemoveFileRoot(error);
+  bool removed = machine().RemoveFileRoot(error);
+  // The system's registry keeps what is left in it, so its tree is checked the same way.
+  auto guard = machine().lock();
+  std::string why;
+  if (!machine().RealKeys().Stop(&why)) {
+    if (error) *error = removed ? why : *error + "; " + why;
+    removed = false;
+  }
+  return removed;
 }
 
 DWORD Machine::PutFile(std::u16string_view windowsPath, std::string_view bytes) {

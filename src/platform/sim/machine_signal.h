@@ -6,9 +6,11 @@
 
 namespace sim {
 
-// The machine's folder goes now (see Machine::RemoveFileRootOnSignal).
+// The machine's folder (and its tree in the system's registry) goes now (see
+// Machine::RemoveFileRootOnSignal).
 void RemoveMachineFolderOnSignal();
-// At the command's end: false with *error when the folder could not be removed.
+// At the command's end: false with *error when the folder or the registry tree could not be
+// removed.
 bool RemoveMachineFolder(std::string* error);
 
 }  // namespace sim
