@@ -91,7 +91,9 @@ int RunChild(const std::vector<std::string>& argv,
   }
   platform::EndWithCommand(0);
   if (!WIFEXITED(status)) {
-    *error = argv[0] + " was ended by signal " + std::to_string(WTERMSIG(status));
+    const char* name = strsignal(WTERMSIG(status));
+    *error = argv[0] + " was ended by signal " + std::to_string(WTERMSIG(status)) +
+             (name ? std::string(" (") + name + ")" : std::string());
     return -1;
   }
   return WEXITSTATUS(status);

@@ -2,6 +2,7 @@
 // watermark shows at any -r; every stored job's PostScript is found and drawn; the pictures are
 // moved into place as careful tools write files.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +175,21 @@ TEST_F(RenderPicturesTest, EveryStoredJobRendersAndNoPageIsAFailure) {
           << c.args << ": nothing drawn";
     }
   }
+}
+
+// Ghostscript ended by a signal (here a file-size limit on its picture) is a failure that says
+// so and leaves no picture.
+TEST_F(RenderPicturesTest, GhostscriptEndedBySignalIsAFailure) {
+  Write("bare.prn",
+        "%!PS\n/Helvetica findfont 40 scalefont setfont 100 600 moveto (Held) show "
+        "showpage\n");
+  const CommandRun run = Shell("sh -c 'ulimit -f 2; exec " + kKvrend + " render --spool " +
+                               Path("bare.prn") + " -o " + Path("limited") + "'");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("kvrend render: gs was ended by signal " + std::to_string(SIGXFSZ) + " ("),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(fs::is_empty(Path("limited")));
 }
 
 // Pictures are drawn aside and moved into place: a link or FIFO planted under a picture's name
