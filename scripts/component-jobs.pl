@@ -51,7 +51,8 @@ $dialog->{outside} = {duplexDialog => {answer => 0}, usageData => JSON::PP::true
   serialNumberModule => {file => 'VXSN.DLL', function => 'GetSerial', answer => 'SN42'}};
 job('dialog', $dialog, {datatype => 'EMF', machine => '\\\\WS-JDOE', pageCount => 4,
   private => {manualDuplex => 1, manualDuplexSteps => [1 .. 24]},
-  features => {ManualDuplex => 'TRUE'}, pages => [{lines => ['Text']}]}, 'KVEVNT01.DLL VXSN.DLL');
+  features => {ManualDuplex => 'TRUE'}, pages => [{lines => ['Text']}]},
+  'KVEVNT01.DLL VXSN.DLL KVUSAGE.DLL');
 
 # The serial number from the device, through the bidirectional components and their setup
 # module.
@@ -64,4 +65,4 @@ $bidi->{outside} = {usageData => JSON::PP::true, networkDiscovery => {found => 1
     {oid => '1.3.6.1.4.1.77.2.3.9.4.2.1.1.3.3.0', type => 4, text => 'ABC'},
     {oid => '1.3.6.1.4.1.77.2.3.9.1.1.7.0', type => 4, hex => '4d46473a4b563b434d44'},
     {oid => '1.3.6.1.2.1.43.5.1.1.10.1', type => 2, hex => '03000000'}]}};
-job('bidi', $bidi, {pages => [{lines => ['Usage']}]}, 'kvbmini.dll');
+job('bidi', $bidi, {pages => [{lines => ['Usage']}]}, 'kvbmini.dll KVUSAGE.DLL');

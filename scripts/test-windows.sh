@@ -148,15 +148,27 @@ echo "hostile input: $cases cases (fuzz seeds, damaged records), $refused refuse
 # Jobs that call the outside components: the same stream and the same recorded calls on Linux,
 # on Windows with the simulated components, and on Windows with the components as real DLLs
 # loaded by full path by the system's loader (KVREND_PLATFORM=modules). A capture file's name
-# and a printer handle's value change from run to run on any system, and a component's file is
-# its DLL image where the simulated one has a placeholder ("MZ"): those are left out.
+# and a printer handle's value change from run to run on any system, a component's file is its
+# DLL image where the simulated one has a placeholder ("MZ"), and the usage-data server is a
+# file only when it is real: those are left out.
 components="$scratch/components"
 mkdir -p "$components"
 perl "$source_dir/scripts/component-jobs.pl" "$source_dir" "$components" > "$components/jobs.txt" ||
   fail "scripts/component-jobs.pl"
 steady() {
-  sed -E 's/VX_[0-9A-F]+\.tmp/VX_.tmp/; s/"printer": [0-9]+/"printer": 0/
-    s/"hex": "4d5a[0-9a-f]*"/"text": "MZ"/' "$1"
+  perl -MJSON::PP -e '
+    local $/;
+    my $json = JSON::PP->new->canonical->pretty;
+    my $m = $json->decode(<STDIN>);
+    # The usage-data server DLL is a file of the machine only when it is real.
+    $m->{files} = [grep { $_->{path} !~ /\\KVUSAGE\.DLL$/ } @{$m->{files} || []}];
+    for my $f (@{$m->{files}}) {
+      if (($f->{hex} // "") =~ /^4d5a/) { delete $f->{hex}; $f->{text} = "MZ"; }
+    }
+    my $o = $m->{outside} || {};
+    $_->{path} =~ s/VX_[0-9A-F]+\.tmp/VX_.tmp/ for @{$o->{encryptionCalls} || []};
+    $_->{printer} = 0 for @{$o->{miniInstallerCalls} || []};
+    print $json->encode($m);' < "$1"
 }
 while IFS=$'\t' read -r name machine job loads; do
   base="$components/$name"
@@ -171,10 +183,10 @@ while IFS=$'\t' read -r name machine job loads; do
         "${args[@]}" || rc=$? ;;
     esac
     rcs="$rcs$rc"
-    # ...and the system's loader really loaded each component from the driver's folder.
+    # ...and the system's loader really loaded each component by its path on the machine.
     if [ "$run" = real ]; then
       for dll in $loads; do
-        grep -qF "\\\\drivers\\\\x64\\\\3\\\\$dll\" at" "$base.$run.err" ||
+        grep -qF "\\\\$dll\" at" "$base.$run.err" ||
           fail "component job $name: the system did not load $dll"
       done
     fi

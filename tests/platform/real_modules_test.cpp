@@ -2,11 +2,15 @@
 // path, with the outside components as DLLs of their own (only where the host has the backend).
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "platform/com_runtime.h"
 #include "platform/modules.h"
 #include "platform/sim/duplex_dialog_fake.h"
+#include "platform/sim/outside_components.h"
 #include "platform/sim/real_components.h"
+#include "platform/usage_data.h"
 #include "support/sim_fixture.h"
 
 namespace {
@@ -124,6 +128,30 @@ TEST_F(RealModulesTest, WhatTheLoaderRefusesAndWhatStaysSimulated) {
   EXPECT_EQ(Resources().LoadedCount(), 2u);
   EXPECT_TRUE(FreeLibrary(strings));
   EXPECT_TRUE(FreeLibrary(dialog));
+}
+
+// The usage-data object comes from its in-process server DLL, loaded by full path as COM does.
+TEST_F(RealModulesTest, TheUsageDataObjectComesFromItsServerDll) {
+  sim::InstallUsageDataComponent();
+  void* out = nullptr;
+  ASSERT_EQ(CoCreateInstance(&CLSID_UsageData, nullptr, CLSCTX_ALL, &IID_IUsageData, &out), S_OK);
+  auto* usage = static_cast<IUsageData*>(out);
+  EXPECT_EQ(usage->Submit(), S_OK);
+  EXPECT_EQ(usage->Release(), 0u);
+  EXPECT_EQ(sim::machine().Outside().usage, (std::vector<std::string>{"Submit", "Release"}));
+  // Its server was loaded by full path from the system folder, asked, and let go.
+  const std::u16string server = sim::machine().WindowsDirectory() + u"\\System32\\KVUSAGE.DLL";
+  std::vector<std::string> calls;
+  for (const auto& c : Resources().calls) {
+    EXPECT_EQ(c.path, server);
+    calls.push_back(c.call + (c.function.empty() ? "" : " " + c.function) +
+                    (c.succeeded ? "" : " failed"));
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"LoadLibrary", "GetProcAddress DllGetClassObject",
+                                             "FreeLibrary"}));
+  EXPECT_TRUE(Resources().hostLoaded.empty());
+  EXPECT_EQ(CoCreateInstance(&CLSID_UsageData, nullptr, CLSCTX_ALL, &IID_IClassFactory, &out),
+            E_NOINTERFACE);
 }
 
 }  // namespace

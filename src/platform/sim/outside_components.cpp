@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/modules.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/real_components.h"
 #include "platform/text_codec.h"
@@ -126,14 +127,39 @@ void InstallSerialNumberModule(std::u16string_view path, const std::string& func
   machine().Resources().AddCodeModule(path, std::move(module));
 }
 
+HRESULT FakeUsageDataObject(REFIID iid, void** ppv) {
+  auto* object = new UsageData();
+  const HRESULT hr = object->QueryInterface(iid, ppv);
+  object->Release();
+  return hr;
+}
+
 void InstallUsageDataComponent() {
+  const std::u16string server = machine().WindowsDirectory() + u"\\System32\\" + kUsageDataServer;
+  if (PutRealComponent(server, "kvfake_usage.dll")) {
+    // As COM makes an in-process server's object: the server loaded by its full path, its
+    // class factory asked for the object. The object is the machine's fake, so the server can
+    // go once it is made (and the machine's folder with it at the end).
+    auto guard = machine().lock();
+    machine().Com().Install(CLSID_UsageData, [server](REFIID iid, void** ppv) -> HRESULT {
+      HMODULE module = LoadLibraryExW(server.c_str(), nullptr, 0);
+      if (!module) return REGDB_E_CLASSNOTREG;
+      auto get =
+          reinterpret_cast<PFN_DllGetClassObject>(GetProcAddress(module, "DllGetClassObject"));
+      void* factory = nullptr;
+      HRESULT hr = REGDB_E_CLASSNOTREG;
+      if (get && SUCCEEDED(get(&CLSID_UsageData, &IID_IClassFactory, &factory)) && factory) {
+        auto* f = static_cast<IClassFactory*>(factory);
+        hr = f->CreateInstance(nullptr, iid, ppv);
+        f->Release();
+      }
+      FreeLibrary(module);
+      return hr;
+    });
+    return;
+  }
   auto guard = machine().lock();
-  machine().Com().Install(CLSID_UsageData, [](REFIID iid, void** ppv) -> HRESULT {
-    auto* object = new UsageData();
-    const HRESULT hr = object->QueryInterface(iid, ppv);
-    object->Release();
-    return hr;
-  });
+  machine().Com().Install(CLSID_UsageData, &FakeUsageDataObject);
 }
 
 }  // namespace sim

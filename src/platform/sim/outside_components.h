@@ -45,7 +45,11 @@ void InstallSerialNumberModule(std::u16string_view path, const std::string& func
 // The components' exported functions, which their DLLs forward to: each records its call.
 BOOL FakeEncryptFileAndPrint(HANDLE printer, LPCWSTR path, LPCWSTR key);
 BOOL FakeSerialNumber(LPCWSTR port, DWORD zero, DWORD network, void** buffer, DWORD size);
-// Registers the usage-data component with the machine's COM runtime.
+HRESULT FakeUsageDataObject(REFIID iid, void** ppv);
+// Registers the usage-data component with the machine's COM runtime. With the real modules
+// backend its object comes from the in-process server DLL of the Windows build, put in the
+// machine's system folder under kUsageDataServer and loaded from there by full path.
+inline constexpr const char16_t* kUsageDataServer = u"KVUSAGE.DLL";
 void InstallUsageDataComponent();
 
 }  // namespace sim
