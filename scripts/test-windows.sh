@@ -65,6 +65,20 @@ done
 
 run_windows() { (cd "$win/bin" && "$wine" ./kvrend.exe "$@" < /dev/null); }
 run_linux() { "$linux/bin/kvrend" "$@" < /dev/null; }
+# Wine itself now and then fails a start or an exit (its server connection, its loader's check
+# at exit): such a run is made once more, and counted.
+wine_retries=0
+run_windows_to() {  # OUT ERR ARGS...
+  local out=$1 err=$2 rc=0
+  shift 2
+  run_windows "$@" > "$out" 2> "$err" || rc=$?
+  if grep -qE '^wine client error|^Inconsistency detected by ld\.so' "$err"; then
+    wine_retries=$((wine_retries + 1))
+    rc=0
+    run_windows "$@" > "$out" 2> "$err" || rc=$?
+  fi
+  return "$rc"
+}
 
 started=$(date +%s)
 run_windows --version > /dev/null 2>&1 || true  # makes the prefix
@@ -77,7 +91,7 @@ compare() {
   local l="$scratch/$name.linux" w="$scratch/$name.windows"
   local lrc=0 wrc=0
   run_linux "$@" > "$l" 2> "$l.err" || lrc=$?
-  run_windows "$@" > "$w" 2> "$w.err" || wrc=$?
+  run_windows_to "$w" "$w.err" "$@" || wrc=$?
   local ls ws lm wm verdict=same
   ls=$(stat -c %s "$l")
   ws=$(stat -c %s "$w")
@@ -120,7 +134,7 @@ while IFS=$'\t' read -r -a c; do
   n=$((cases += 1))
   lrc=0 wrc=0
   run_linux "${args[@]}" > "$hostile/$n.linux" 2> "$hostile/$n.linux.err" || lrc=$?
-  run_windows "${args[@]}" > "$hostile/$n.windows" 2> "$hostile/$n.windows.err" || wrc=$?
+  run_windows_to "$hostile/$n.windows" "$hostile/$n.windows.err" "${args[@]}" || wrc=$?
   [ "$lrc" -ne 0 ] && refused=$((refused + 1))
   if [ "$lrc" -ne "$wrc" ] || ! cmp -s "$hostile/$n.linux" "$hostile/$n.windows" ||
     ! cmp -s "$hostile/$n.linux.err" "$hostile/$n.windows.err"; then
@@ -130,6 +144,52 @@ while IFS=$'\t' read -r -a c; do
 done < "$hostile/cases.txt"
 echo "hostile input: $cases cases (fuzz seeds, damaged records), $refused refused," \
   "$differ with a different outcome"
+
+# Jobs that call the outside components: the same stream and the same recorded calls on Linux,
+# on Windows with the simulated components, and on Windows with the components as real DLLs
+# loaded by full path by the system's loader (KVREND_PLATFORM=modules). A capture file's name
+# and a printer handle's value change from run to run on any system, and a component's file is
+# its DLL image where the simulated one has a placeholder ("MZ"): those are left out.
+components="$scratch/components"
+mkdir -p "$components"
+perl "$source_dir/scripts/component-jobs.pl" "$source_dir" "$components" > "$components/jobs.txt" ||
+  fail "scripts/component-jobs.pl"
+steady() {
+  sed -E 's/VX_[0-9A-F]+\.tmp/VX_.tmp/; s/"printer": [0-9]+/"printer": 0/
+    s/"hex": "4d5a[0-9a-f]*"/"text": "MZ"/' "$1"
+}
+while IFS=$'\t' read -r name machine job loads; do
+  base="$components/$name"
+  rcs=""
+  for run in linux windows real; do
+    rc=0
+    args=(print --machine "$machine" --job "$job" -o "$base.$run.prn" --machine-out "$base.$run.json")
+    case $run in
+      linux) run_linux "${args[@]}" > /dev/null 2> "$base.$run.err" || rc=$? ;;
+      windows) run_windows_to /dev/null "$base.$run.err" "${args[@]}" || rc=$? ;;
+      real) WINEDEBUG=+loaddll KVREND_PLATFORM=modules run_windows_to /dev/null "$base.$run.err" \
+        "${args[@]}" || rc=$? ;;
+    esac
+    rcs="$rcs$rc"
+    # ...and the system's loader really loaded each component from the driver's folder.
+    if [ "$run" = real ]; then
+      for dll in $loads; do
+        grep -qF "\\\\drivers\\\\x64\\\\3\\\\$dll\" at" "$base.$run.err" ||
+          fail "component job $name: the system did not load $dll"
+      done
+    fi
+    steady "$base.$run.json" > "$base.$run.steady.json" 2> /dev/null || true
+  done
+  if [ "$rcs" = 000 ] && cmp -s "$base.linux.prn" "$base.windows.prn" &&
+    cmp -s "$base.linux.prn" "$base.real.prn" &&
+    cmp -s "$base.linux.steady.json" "$base.windows.steady.json" &&
+    cmp -s "$base.linux.steady.json" "$base.real.steady.json"; then
+    printf 'components %-8s %6s bytes %s, the same calls with real %s\n' "$name" \
+      "$(stat -c %s "$base.linux.prn")" "$(md5sum < "$base.linux.prn" | cut -c1-32)" "$loads"
+  else
+    fail "component job $name (exit $rcs, see $base.*)"
+  fi
+done < "$components/jobs.txt"
 
 # The test program (what needs Ghostscript, CUPS or POSIX processes is left out at build time,
 # see tests/windows_left_out.cmake).
@@ -149,5 +209,6 @@ for platform in sim real; do
 done
 
 end_prefix
+echo "Wine's own start or exit failures, run again: $wine_retries"
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "test-windows: the Windows build gives the same bytes as the Linux build"

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/sim/machine.h"
+#include "platform/sim/real_components.h"
 
 namespace sim {
 
@@ -22,7 +23,9 @@ std::u16string& StatePath() {
   return path;
 }
 
-BOOL DisplayDialog(const BYTE* record, DWORD mode, HMODULE module) {
+}  // namespace
+
+BOOL FakeDisplayDialog(const BYTE* record, DWORD mode, HMODULE module) {
   std::lock_guard guard(StateMutex());
   const auto& state = State();
   if (!state) return 0;
@@ -34,17 +37,15 @@ BOOL DisplayDialog(const BYTE* record, DWORD mode, HMODULE module) {
   return state->answer;
 }
 
-}  // namespace
-
 std::shared_ptr<DuplexDialogFake> InstallDuplexDialog(std::u16string_view path,
                                                       DuplexDialogFake config) {
   auto state = std::make_shared<DuplexDialogFake>(std::move(config));
-  CodeModule module;
-  if (state->exportsDialog) {
-    const DisplayDialogFunction display = &DisplayDialog;
-    module.exports["BDisplayDialog"] = reinterpret_cast<ExportedFunction>(display);
-  }
-  {
+  if (!state->exportsDialog || !PutRealComponent(path, "kvfake_evnt01.dll")) {
+    CodeModule module;
+    if (state->exportsDialog) {
+      const DisplayDialogFunction display = &FakeDisplayDialog;
+      module.exports["BDisplayDialog"] = reinterpret_cast<ExportedFunction>(display);
+    }
     auto guard = machine().lock();
     machine().Resources().AddCodeModule(path, std::move(module));
   }
@@ -64,7 +65,8 @@ std::shared_ptr<DuplexDialogFake> InstalledDuplexDialog() {
   }
   if (!state) return nullptr;
   auto guard = machine().lock();
-  return machine().Resources().codeModules.contains(path) ? state : nullptr;
+  return machine().Resources().codeModules.contains(path) || IsRealComponent(path) ? state
+                                                                                   : nullptr;
 }
 
 std::u16string InstalledDuplexDialogPath() {

@@ -28,7 +28,12 @@ struct DuplexDialogFake {
   std::vector<Call> calls{};
 };
 
+// The exported function, which the component's DLL forwards to.
+BOOL FakeDisplayDialog(const BYTE* record, DWORD mode, HMODULE module);
+
 // Registers the component at `path` (a full path); the returned state stays shared with it.
+// With the real modules backend a component that exports its entry is the DLL of the Windows
+// build instead (see real_components.h).
 // One component is served at a time: installing again replaces the earlier one's state.
 std::shared_ptr<DuplexDialogFake> InstallDuplexDialog(std::u16string_view path,
                                                       DuplexDialogFake config = {});

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/sim/engine_state.h"
 #include "platform/sim/file_walk.h"
+#include "platform/sim/host_modules.h"
 #include "platform/sim/machine_signal.h"
 #include "platform/win_errors.h"
 
@@ -220,6 +221,9 @@ void Machine::Reset() {
   ansiEncoding_ = "CP1252";
   version_ = PlatformVersion{};
   environment_.clear();
+  // The host's loader lets go of the machine's files before the folder goes.
+  for (const auto& [handle, module] : resources_.hostLoaded)
+    for (int i = 0; i < module.references; ++i) HostFreeModule(handle);
   spooler_ = {}, resources_ = {}, network_ = {}, shell_ = {}, locale_ = {};
   com_ = ComState{};
   devices_ = DeviceIoState{};

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/sim/machine.h"
+#include "platform/sim/real_components.h"
 
 namespace sim {
 
@@ -31,29 +32,30 @@ DWORD Called(const char* entry, DWORD printer, DWORD second, DWORD third, bool i
   return initialize ? state->answer : 0;
 }
 
-DWORD InitializeMiniInstaller(DWORD printer, DWORD second, DWORD third) {
+}  // namespace
+
+DWORD FakeInitializeMiniInstaller(DWORD printer, DWORD second, DWORD third) {
   return Called("InitializeMiniInstaller", printer, second, third, true);
 }
 
-DWORD KillMiniInstaller(DWORD printer, DWORD second, DWORD third) {
+DWORD FakeKillMiniInstaller(DWORD printer, DWORD second, DWORD third) {
   return Called("KillMiniInstaller", printer, second, third, false);
 }
-
-}  // namespace
 
 std::shared_ptr<MiniInstallerFake> InstallMiniInstaller(std::u16string_view path,
                                                         MiniInstallerFake config) {
   auto state = std::make_shared<MiniInstallerFake>(std::move(config));
-  CodeModule module;
-  if (state->exportsEntries) {
-    const MiniInstallerEntry init = &InitializeMiniInstaller;
-    module.exports["InitializeMiniInstaller"] = reinterpret_cast<ExportedFunction>(init);
-    if (state->exportsKill) {
-      const MiniInstallerEntry kill = &KillMiniInstaller;
-      module.exports["KillMiniInstaller"] = reinterpret_cast<ExportedFunction>(kill);
+  const bool whole = state->exportsEntries && state->exportsKill;
+  if (!whole || !PutRealComponent(path, "kvfake_bmini.dll")) {
+    CodeModule module;
+    if (state->exportsEntries) {
+      const MiniInstallerEntry init = &FakeInitializeMiniInstaller;
+      module.exports["InitializeMiniInstaller"] = reinterpret_cast<ExportedFunction>(init);
+      if (state->exportsKill) {
+        const MiniInstallerEntry kill = &FakeKillMiniInstaller;
+        module.exports["KillMiniInstaller"] = reinterpret_cast<ExportedFunction>(kill);
+      }
     }
-  }
-  {
     auto guard = machine().lock();
     machine().Resources().AddCodeModule(path, std::move(module));
   }
@@ -73,7 +75,8 @@ std::shared_ptr<MiniInstallerFake> InstalledMiniInstaller() {
   }
   if (!state) return nullptr;
   auto guard = machine().lock();
-  return machine().Resources().codeModules.contains(path) ? state : nullptr;
+  return machine().Resources().codeModules.contains(path) || IsRealComponent(path) ? state
+                                                                                   : nullptr;
 }
 
 }  // namespace sim

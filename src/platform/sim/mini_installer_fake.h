@@ -24,9 +24,14 @@ struct MiniInstallerFake {
   std::vector<Call> calls{};
 };
 
+// The entries, which the module's DLL forwards to.
+DWORD FakeInitializeMiniInstaller(DWORD printer, DWORD second, DWORD third);
+DWORD FakeKillMiniInstaller(DWORD printer, DWORD second, DWORD third);
+
 // Registers the module at `path`; the returned state stays shared with it and is what
 // InstalledMiniInstaller answers while the module is registered (null after the machine's
-// reset). Installing again replaces the earlier state.
+// reset). Installing again replaces the earlier state. With the real modules backend a module
+// with both entries is the DLL of the Windows build instead (see real_components.h).
 std::shared_ptr<MiniInstallerFake> InstallMiniInstaller(std::u16string_view path,
                                                         MiniInstallerFake config = {});
 std::shared_ptr<MiniInstallerFake> InstalledMiniInstaller();

@@ -1,12 +1,15 @@
 // Modules loaded for their resources. A handle is the machine's record of the loaded file;
 // string tables are laid out as the platform stores them: blocks of 16 strings (block number
-// id / 16 + 1), each a 16-bit length and that many UTF-16 units.
+// id / 16 + 1), each a 16-bit length and that many UTF-16 units. With the real modules backend a
+// file of the machine's folder that the description gives no resources for, and that no
+// in-process fake stands for, goes to the host system's loader instead.
 #include <cstring>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/last_error.h"
 #include "platform/modules.h"
+#include "platform/sim/host_modules.h"
 #include "platform/sim/machine.h"
 #include "platform/win_errors.h"
 
@@ -105,9 +108,35 @@ BlockLanguages* FindStringBlock(HMODULE module, LPCWSTR type, LPCWSTR name) {
   return &it->second;
 }
 
+// Whether the host's loader takes this file: only with the real backend, and only a file that
+// neither the description's resources nor an in-process fake stand for. Call with the machine
+// locked.
+bool HostLoads(const std::u16string& path) {
+  const sim::ModuleResources& resources = sim::machine().Resources();
+  return sim::machine().UsesReal(sim::Facility::Modules) && !resources.files.count(path) &&
+         !resources.codeModules.count(path);
+}
+
+HMODULE HostLoad(const std::u16string& path, DWORD flags) {
+  sim::ModuleResources& resources = sim::machine().Resources();
+  const std::string host = platform::HostPath(path);
+  DWORD error = ERROR_MOD_NOT_FOUND;
+  void* loaded = host.empty() ? nullptr : sim::HostLoadModule(host, flags, &error);
+  auto* module = static_cast<HMODULE>(loaded);
+  resources.calls.push_back({"LoadLibrary", path, module, {}, module != nullptr});
+  if (!module) {
+    SetLastError(error);
+    return nullptr;
+  }
+  sim::HostModule& held = resources.hostLoaded[module];
+  held.path = path;
+  ++held.references;
+  return module;
+}
+
 }  // namespace
 
-HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD) {
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD flags) {
   if (!fileName || !*fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -120,6 +149,7 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
+  if (HostLoads(path)) return HostLoad(path, flags);
   auto& slot = resources.loaded[path];
   if (!slot) {
     slot = std::make_unique<sim::LoadedModule>();
@@ -141,6 +171,12 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
 BOOL FreeLibrary(HMODULE module) {
   auto guard = sim::machine().lock();
   sim::ModuleResources& resources = sim::machine().Resources();
+  if (auto held = resources.hostLoaded.find(module); held != resources.hostLoaded.end()) {
+    resources.calls.push_back({"FreeLibrary", held->second.path, module, {}, true});
+    sim::HostFreeModule(module);
+    if (--held->second.references == 0) resources.hostLoaded.erase(held);
+    return TRUE;
+  }
   sim::LoadedModule* m = ModuleOf(module);
   if (!m) {
     resources.calls.push_back({"FreeLibrary", {}, module, {}, false});
@@ -155,8 +191,16 @@ BOOL FreeLibrary(HMODULE module) {
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   auto guard = sim::machine().lock();
   sim::ModuleResources& resources = sim::machine().Resources();
-  sim::LoadedModule* m = ModuleOf(module);
   const std::string function = name ? name : "";
+  if (auto held = resources.hostLoaded.find(module); held != resources.hostLoaded.end()) {
+    DWORD error = ERROR_PROC_NOT_FOUND;
+    void* found = name ? sim::HostModuleExport(module, name, &error) : nullptr;
+    resources.calls.push_back(
+        {"GetProcAddress", held->second.path, module, function, found != nullptr});
+    if (!found) SetLastError(error);
+    return reinterpret_cast<FARPROC>(found);
+  }
+  sim::LoadedModule* m = ModuleOf(module);
   if (!m) {
     resources.calls.push_back({"GetProcAddress", {}, module, function, false});
     SetLastError(ERROR_INVALID_HANDLE);

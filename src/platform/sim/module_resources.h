@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,12 @@ struct ModuleCall {
   bool succeeded = false;
 };
 
+// A module the host system's loader holds for the machine (the real modules backend).
+struct HostModule {
+  std::u16string path;
+  int references = 0;
+};
+
 struct ModuleResources {
   std::map<std::u16string, FileResources, platform::CaseInsensitiveLess> files;
   std::map<std::u16string, std::unique_ptr<LoadedModule>, platform::CaseInsensitiveLess> loaded;
@@ -66,6 +73,10 @@ struct ModuleResources {
   // system folders like any module.
   std::map<std::u16string, CodeModule, platform::CaseInsensitiveLess> codeModules;
   std::vector<ModuleCall> calls;
+  // Modules of the host's loader by their handle; freed when the machine resets.
+  std::map<HMODULE, HostModule> hostLoaded;
+  // Paths where an outside component is its real DLL (real_components.h).
+  std::set<std::u16string, platform::CaseInsensitiveLess> realComponents;
 
   void AddString(std::u16string_view path, WORD language, UINT id, std::u16string_view text) {
     files[std::u16string(path)].strings[language][id] = std::u16string(text);

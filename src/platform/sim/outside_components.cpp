@@ -6,15 +6,14 @@
 
 #include "platform/files.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/real_components.h"
 #include "platform/text_codec.h"
 #include "platform/usage_data.h"
 #include "platform/wide_text.h"
 
 namespace sim {
 
-namespace {
-
-BOOL EncryptFileAndPrint(HANDLE printer, LPCWSTR path, LPCWSTR key) {
+BOOL FakeEncryptFileAndPrint(HANDLE printer, LPCWSTR path, LPCWSTR key) {
   EncryptionCall call;
   call.printer = printer;
   call.path = std::u16string(platform::View(path));
@@ -26,7 +25,7 @@ BOOL EncryptFileAndPrint(HANDLE printer, LPCWSTR path, LPCWSTR key) {
   return machine().Outside().encryptionResult;
 }
 
-BOOL GetSerialNumber(LPCWSTR port, DWORD zero, DWORD network, void** buffer, DWORD size) {
+BOOL FakeSerialNumber(LPCWSTR port, DWORD zero, DWORD network, void** buffer, DWORD size) {
   auto guard = machine().lock();
   OutsideComponents& outside = machine().Outside();
   outside.serialNumber.push_back({std::u16string(platform::View(port)), zero, network, size});
@@ -43,6 +42,8 @@ BOOL GetSerialNumber(LPCWSTR port, DWORD zero, DWORD network, void** buffer, DWO
   out[n] = 0;
   return TRUE;
 }
+
+namespace {
 
 class UsageData final : public IUsageData {
  public:
@@ -107,18 +108,21 @@ class UsageData final : public IUsageData {
 }  // namespace
 
 void InstallEncryptionModule(std::u16string_view path) {
+  if (PutRealComponent(path, "kvfake_secp01.dll")) return;
   machine().PutFile(path, "MZ");
   auto guard = machine().lock();
   CodeModule module;
-  module.exports["EncryptFileAndPrint"] = reinterpret_cast<ExportedFunction>(&EncryptFileAndPrint);
+  module.exports["EncryptFileAndPrint"] =
+      reinterpret_cast<ExportedFunction>(&FakeEncryptFileAndPrint);
   machine().Resources().AddCodeModule(path, std::move(module));
 }
 
 void InstallSerialNumberModule(std::u16string_view path, const std::string& function) {
+  if (function == kRealSerialNumberFunction && PutRealComponent(path, "kvfake_serial.dll")) return;
   machine().PutFile(path, "MZ");
   auto guard = machine().lock();
   CodeModule module;
-  module.exports[function] = reinterpret_cast<ExportedFunction>(&GetSerialNumber);
+  module.exports[function] = reinterpret_cast<ExportedFunction>(&FakeSerialNumber);
   machine().Resources().AddCodeModule(path, std::move(module));
 }
 

@@ -34,10 +34,17 @@ struct OutsideComponents {
   std::vector<std::string> usage;
 };
 
-// Puts the module file into the driver's folder and registers its export.
+// Puts the module file into the driver's folder and registers its export. With the real modules
+// backend the file is the component DLL of the Windows build instead (see real_components.h).
 void InstallEncryptionModule(std::u16string_view path);
-// A serial-number module exporting `function`.
+// A serial-number module exporting `function`; the DLL of the Windows build exports
+// kRealSerialNumberFunction, so another name keeps the in-process fake.
+inline constexpr const char* kRealSerialNumberFunction = "GetSerial";
 void InstallSerialNumberModule(std::u16string_view path, const std::string& function);
+
+// The components' exported functions, which their DLLs forward to: each records its call.
+BOOL FakeEncryptFileAndPrint(HANDLE printer, LPCWSTR path, LPCWSTR key);
+BOOL FakeSerialNumber(LPCWSTR port, DWORD zero, DWORD network, void** buffer, DWORD size);
 // Registers the usage-data component with the machine's COM runtime.
 void InstallUsageDataComponent();
 

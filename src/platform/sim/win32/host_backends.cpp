@@ -8,6 +8,7 @@ bool HostHasRealBackend(Facility facility) {
     case Facility::Registry:
     case Facility::Files:
     case Facility::Processes:
+    case Facility::Modules:
     case Facility::Com:
     case Facility::Locale:
     case Facility::Time:
