@@ -20,6 +20,7 @@
 #include "jobstream/pjl_line.h"
 #include "jobstream/pjl_text.h"
 #include "jobstream/stored_job_names.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -182,7 +183,13 @@ void CheckDocumentStart(const std::vector<std::u16string>& field, std::u16string
   const std::u16string_view recordEncoding = kv::PjlEncodingName(record->pjlEncoding);
   const std::u16string_view document = FieldText(record->documentName, 256);
   if (withName) Check(std::u16string_view(field[1]).starts_with(document));
-  Check(AllAllowed(FieldText(record->pjlUserName, kv::kStoredNameChars + 1), recordEncoding));
+  // The user name is cleaned for the printer's encoding unless the job name is typed: then it
+  // stays as typed and only its quoted PJL line replaces what could end the quote.
+  const std::u16string_view storedUser = FieldText(record->pjlUserName, kv::kStoredNameChars + 1);
+  if (kept.Get<"jobNameIsCustom">() == 0)
+    Check(AllAllowed(storedUser, recordEncoding));
+  else
+    Check(storedUser == u"UNTITLED" || kept.Text<"jobUserName">().starts_with(storedUser));
   // A job name from the submission time is the plug-in's own text; one from the document
   // is cleaned like every other.
   const std::u16string_view jobName = FieldText(record->pjlJobName, kv::kStoredNameChars + 1);
@@ -193,7 +200,10 @@ void CheckDocumentStart(const std::vector<std::u16string>& field, std::u16string
   if (pinWanted) Check(kept.Get<"jobPin">() == kv::PinFromParameters(spooled));
 
   const auto user = kv::ResolvePjlUserName(record, field[2].c_str(), bench.printer());
-  Check(user.has_value() && QuotableUtf8(*user));
+  // The name passes the printer encoding's filter (8-bit printers take DEL and C1); the quoted
+  // line it goes into replaces what is left of the control characters.
+  Check(user.has_value() && ValidUtf8(*user) &&
+        AllAllowed(platform::FromUtf8(*user), recordEncoding));
   Check(bench.Disable());
 }
 
