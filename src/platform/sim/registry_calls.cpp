@@ -1,5 +1,6 @@
 // The registry calls over the simulated machine's hives.
 #include <cstring>
+#include <iterator>
 
 #include "platform/registry.h"
 #include "platform/sim/machine.h"
@@ -48,32 +49,23 @@ std::u16string_view NameOf(LPCWSTR name) {
   return platform::View(name);
 }
 
-// Runs a call's body on the key behind a handle, with the machine locked; an invalid or
-// deleted handle answers its error instead.
-template <typename Body>
-LONG WithKey(HKEY handle, Body&& body) {
+// Runs a call on the key behind a handle, with the machine locked: `onHost` on the host's key
+// when the registry is the host's own (its tree made on first use), else `onSim` on the
+// simulated key. An invalid or deleted handle answers its error instead.
+template <typename OnHost, typename OnSim>
+LONG OnKey(HKEY handle, OnHost&& onHost, OnSim&& onSim) {
   auto guard = machine().lock();
   DWORD error = ERROR_SUCCESS;
+  if (machine().UsesReal(sim::Facility::Registry)) {
+    if ((error = machine().StartRealRegistry())) return static_cast<LONG>(error);
+    sim::RealRegistry& real = machine().RealKeys();
+    sim::HostKey key = 0;
+    if ((error = real.Resolve(handle, &key))) return static_cast<LONG>(error);
+    return onHost(real, key);
+  }
   KeyPtr key = machine().ResolveKey(handle, &error);
   if (!key) return static_cast<LONG>(error);
-  return body(key);
-}
-
-// The host registry when the machine runs on it: its tree made (the hives written in) on
-// first use. Null when the registry is simulated. Hold the machine's lock.
-sim::RealRegistry* RealChosen(DWORD* error) {
-  if (!machine().UsesReal(sim::Facility::Registry)) return nullptr;
-  *error = machine().StartRealRegistry();
-  return &machine().RealKeys();
-}
-
-// Runs a call's body on the host key behind a handle, as WithKey does for the simulated one.
-template <typename Body>
-LONG WithHostKey(sim::RealRegistry& real, DWORD started, HKEY handle, Body&& body) {
-  if (started) return static_cast<LONG>(started);
-  sim::HostKey key = 0;
-  if (const DWORD e = real.Resolve(handle, &key)) return static_cast<LONG>(e);
-  return body(key);
+  return onSim(key);
 }
 
 }  // namespace
@@ -81,22 +73,20 @@ LONG WithHostKey(sim::RealRegistry& real, DWORD started, HKEY handle, Body&& bod
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  auto guard = machine().lock();
-  DWORD started = 0;
-  if (sim::RealRegistry* real = RealChosen(&started)) {
-    return WithHostKey(*real, started, key, [&](sim::HostKey base) -> LONG {
-      sim::HostKey opened = 0;
-      const DWORD e = sim::HostRegOpen(base, std::u16string(NameOf(subKey)), access, &opened);
-      if (!e) *result = real->Adopt(opened);
-      return static_cast<LONG>(e);
-    });
-  }
-  return WithKey(key, [&](const KeyPtr& base) -> LONG {
-    KeyPtr found = sim::FindKey(base, NameOf(subKey));
-    if (!found) return ERROR_FILE_NOT_FOUND;
-    *result = machine().NewKeyHandle(found, access);
-    return ERROR_SUCCESS;
-  });
+  return OnKey(
+      key,
+      [&](sim::RealRegistry& real, sim::HostKey base) -> LONG {
+        sim::HostKey opened = 0;
+        const DWORD e = sim::HostRegOpen(base, std::u16string(NameOf(subKey)), access, &opened);
+        if (!e) *result = real.Adopt(opened);
+        return static_cast<LONG>(e);
+      },
+      [&](const KeyPtr& base) -> LONG {
+        KeyPtr found = sim::FindKey(base, NameOf(subKey));
+        if (!found) return ERROR_FILE_NOT_FOUND;
+        *result = machine().NewKeyHandle(found, access);
+        return ERROR_SUCCESS;
+      });
 }
 
 LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REGSAM access, void*,
@@ -104,161 +94,139 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REG
   if (!result || !subKey) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   const bool isVolatile = (options & REG_OPTION_VOLATILE) != 0;
-  auto guard = machine().lock();
-  DWORD started = 0;
-  if (sim::RealRegistry* real = RealChosen(&started)) {
-    return WithHostKey(*real, started, key, [&](sim::HostKey base) -> LONG {
-      sim::HostKey made = 0;
-      bool created = false;
-      const DWORD e = sim::HostRegCreate(base, std::u16string(NameOf(subKey)), isVolatile, access,
-                                         &made, &created);
-      if (e) return static_cast<LONG>(e);
-      if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-      *result = real->Adopt(made);
-      return ERROR_SUCCESS;
-    });
-  }
-  return WithKey(key, [&](const KeyPtr& base) -> LONG {
-    bool created = false;
-    DWORD error = ERROR_SUCCESS;
-    KeyPtr made = sim::CreateKey(base, NameOf(subKey), isVolatile, &created, &error);
-    if (!made) return static_cast<LONG>(error);
-    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = machine().NewKeyHandle(made, access);
-    return ERROR_SUCCESS;
-  });
+  bool created = false;
+  DWORD error = ERROR_SUCCESS;
+  const LONG r = OnKey(
+      key,
+      [&](sim::RealRegistry& real, sim::HostKey base) -> LONG {
+        sim::HostKey made = 0;
+        error = sim::HostRegCreate(base, std::u16string(NameOf(subKey)), isVolatile, access, &made,
+                                   &created);
+        if (!error) *result = real.Adopt(made);
+        return static_cast<LONG>(error);
+      },
+      [&](const KeyPtr& base) -> LONG {
+        KeyPtr made = sim::CreateKey(base, NameOf(subKey), isVolatile, &created, &error);
+        if (!made) return static_cast<LONG>(error);
+        *result = machine().NewKeyHandle(made, access);
+        return ERROR_SUCCESS;
+      });
+  if (r == ERROR_SUCCESS && disposition)
+    *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  return r;
 }
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
                       LPDWORD dataSize) {
-  auto guard = machine().lock();
-  DWORD started = 0;
-  if (sim::RealRegistry* real = RealChosen(&started)) {
-    return WithHostKey(*real, started, key, [&](sim::HostKey k) -> LONG {
-      // Read whole, so a short buffer is left as it was, as the simulated registry does.
-      sim::RegistryValue value;
-      std::vector<std::uint8_t> bytes;
-      if (data && !dataSize) return ERROR_INVALID_PARAMETER;
-      const DWORD e = sim::HostRegRead(k, valueName, &value.type, &bytes);
-      if (e) return static_cast<LONG>(e);
-      value.data.assign(bytes.begin(), bytes.end());
-      return CopyValueOut(value, type, data, dataSize);
-    });
-  }
-  return WithKey(key, [&](const KeyPtr& k) -> LONG {
-    auto it = k->values.find(NameOf(valueName));
-    if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
-    return CopyValueOut(it->second, type, data, dataSize);
-  });
+  return OnKey(
+      key,
+      [&](sim::RealRegistry&, sim::HostKey k) -> LONG {
+        // Read whole, so a short buffer is left as it was, as the simulated registry does.
+        if (data && !dataSize) return ERROR_INVALID_PARAMETER;
+        sim::RegistryValue value;
+        if (const DWORD e = sim::HostRegRead(k, valueName, &value.type, &value.data))
+          return static_cast<LONG>(e);
+        return CopyValueOut(value, type, data, dataSize);
+      },
+      [&](const KeyPtr& k) -> LONG {
+        auto it = k->values.find(NameOf(valueName));
+        if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
+        return CopyValueOut(it->second, type, data, dataSize);
+      });
 }
 
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
                     DWORD dataSize) {
   if (!data && dataSize) return ERROR_INVALID_PARAMETER;
-  auto guard = machine().lock();
-  DWORD started = 0;
-  if (sim::RealRegistry* real = RealChosen(&started)) {
-    return WithHostKey(*real, started, key, [&](sim::HostKey k) -> LONG {
-      return static_cast<LONG>(sim::HostRegWrite(k, valueName, type, data, dataSize));
-    });
-  }
-  return WithKey(key, [&](const KeyPtr& k) -> LONG {
-    sim::RegistryValue& v = k->values[std::u16string(NameOf(valueName))];
-    v.type = type;
-    v.data.assign(data, data + dataSize);
-    return ERROR_SUCCESS;
-  });
+  return OnKey(
+      key,
+      [&](sim::RealRegistry&, sim::HostKey k) -> LONG {
+        return static_cast<LONG>(sim::HostRegWrite(k, valueName, type, data, dataSize));
+      },
+      [&](const KeyPtr& k) -> LONG {
+        sim::RegistryValue& v = k->values[std::u16string(NameOf(valueName))];
+        v.type = type;
+        v.data.assign(data, data + dataSize);
+        return ERROR_SUCCESS;
+      });
 }
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
-  auto guard = machine().lock();
-  DWORD started = 0;
-  if (sim::RealRegistry* real = RealChosen(&started)) {
-    return WithHostKey(*real, started, key, [&](sim::HostKey k) -> LONG {
-      return static_cast<LONG>(sim::HostRegDeleteValue(k, valueName));
-    });
-  }
-  return WithKey(key, [&](const KeyPtr& k) -> LONG {
-    auto it = k->values.find(NameOf(valueName));
-    if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
-    k->values.erase(it);
-    return ERROR_SUCCESS;
-  });
+  return OnKey(
+      key,
+      [&](sim::RealRegistry&, sim::HostKey k) -> LONG {
+        return static_cast<LONG>(sim::HostRegDeleteValue(k, valueName));
+      },
+      [&](const KeyPtr& k) -> LONG {
+        auto it = k->values.find(NameOf(valueName));
+        if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
+        k->values.erase(it);
+        return ERROR_SUCCESS;
+      });
 }
 
 LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
   if (!subKey || !*subKey) return ERROR_INVALID_PARAMETER;
-  auto guard = machine().lock();
-  DWORD started = 0;
-  if (sim::RealRegistry* real = RealChosen(&started)) {
-    return WithHostKey(*real, started, key, [&](sim::HostKey base) -> LONG {
-      return static_cast<LONG>(sim::HostRegDeleteKey(base, std::u16string(NameOf(subKey))));
-    });
-  }
-  return WithKey(key, [&](const KeyPtr& base) -> LONG {
-    auto parts = sim::SplitKeyPath(NameOf(subKey));
-    if (parts.empty()) return ERROR_INVALID_PARAMETER;
-    KeyPtr parent = base;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-      auto it = parent->subkeys.find(parts[i]);
-      if (it == parent->subkeys.end()) return ERROR_FILE_NOT_FOUND;
-      parent = it->second;
-    }
-    auto it = parent->subkeys.find(parts.back());
-    if (it == parent->subkeys.end()) return ERROR_FILE_NOT_FOUND;
-    if (!it->second->subkeys.empty()) return ERROR_ACCESS_DENIED;  // only leaf keys go
-    sim::MarkDeleted(it->second);
-    parent->subkeys.erase(it);
-    return ERROR_SUCCESS;
-  });
+  return OnKey(
+      key,
+      [&](sim::RealRegistry&, sim::HostKey base) -> LONG {
+        return static_cast<LONG>(sim::HostRegDeleteKey(base, std::u16string(NameOf(subKey))));
+      },
+      [&](const KeyPtr& base) -> LONG {
+        auto parts = sim::SplitKeyPath(NameOf(subKey));
+        if (parts.empty()) return ERROR_INVALID_PARAMETER;
+        KeyPtr parent = base;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+          auto it = parent->subkeys.find(parts[i]);
+          if (it == parent->subkeys.end()) return ERROR_FILE_NOT_FOUND;
+          parent = it->second;
+        }
+        auto it = parent->subkeys.find(parts.back());
+        if (it == parent->subkeys.end()) return ERROR_FILE_NOT_FOUND;
+        if (!it->second->subkeys.empty()) return ERROR_ACCESS_DENIED;  // only leaf keys go
+        sim::MarkDeleted(it->second);
+        parent->subkeys.erase(it);
+        return ERROR_SUCCESS;
+      });
 }
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPWSTR,
                    LPDWORD classChars, void*) {
-  auto guard = machine().lock();
-  DWORD started = 0;
-  if (sim::RealRegistry* real = RealChosen(&started)) {
-    return WithHostKey(*real, started, key, [&](sim::HostKey k) -> LONG {
-      std::u16string found;
-      if (const DWORD e = sim::HostRegEnumKey(k, index, &found)) return static_cast<LONG>(e);
-      if (classChars) *classChars = 0;
-      return CopyNameOut(found, name, nameChars);
-    });
-  }
-  return WithKey(key, [&](const KeyPtr& k) -> LONG {
-    if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-    auto it = k->subkeys.begin();
-    std::advance(it, index);
-    if (classChars) *classChars = 0;
-    return CopyNameOut(it->second->name, name, nameChars);
-  });
+  std::u16string found;
+  const LONG r = OnKey(
+      key,
+      [&](sim::RealRegistry&, sim::HostKey k) -> LONG {
+        return static_cast<LONG>(sim::HostRegEnumKey(k, index, &found));
+      },
+      [&](const KeyPtr& k) -> LONG {
+        if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+        found = std::next(k->subkeys.begin(), index)->second->name;
+        return ERROR_SUCCESS;
+      });
+  if (r != ERROR_SUCCESS) return r;
+  if (classChars) *classChars = 0;
+  return CopyNameOut(found, name, nameChars);
 }
 
 LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type,
                    LPBYTE data, LPDWORD dataSize) {
-  auto guard = machine().lock();
-  DWORD started = 0;
-  if (sim::RealRegistry* real = RealChosen(&started)) {
-    return WithHostKey(*real, started, key, [&](sim::HostKey k) -> LONG {
-      std::u16string found;
-      sim::RegistryValue value;
-      std::vector<std::uint8_t> bytes;
-      if (const DWORD e = sim::HostRegEnumValue(k, index, &found, &value.type, &bytes))
-        return static_cast<LONG>(e);
-      value.data.assign(bytes.begin(), bytes.end());
-      const LONG r = CopyNameOut(found, name, nameChars);
-      if (r != ERROR_SUCCESS) return r;
-      return CopyValueOut(value, type, data, dataSize);
-    });
-  }
-  return WithKey(key, [&](const KeyPtr& k) -> LONG {
-    if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
-    auto it = k->values.begin();
-    std::advance(it, index);
-    LONG r = CopyNameOut(it->first, name, nameChars);
-    if (r != ERROR_SUCCESS) return r;
-    return CopyValueOut(it->second, type, data, dataSize);
-  });
+  std::u16string found;
+  sim::RegistryValue value;
+  const LONG r = OnKey(
+      key,
+      [&](sim::RealRegistry&, sim::HostKey k) -> LONG {
+        return static_cast<LONG>(sim::HostRegEnumValue(k, index, &found, &value.type, &value.data));
+      },
+      [&](const KeyPtr& k) -> LONG {
+        if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
+        const auto it = std::next(k->values.begin(), index);
+        found = it->first;
+        value = it->second;
+        return ERROR_SUCCESS;
+      });
+  if (r != ERROR_SUCCESS) return r;
+  if (const LONG named = CopyNameOut(found, name, nameChars); named != ERROR_SUCCESS) return named;
+  return CopyValueOut(value, type, data, dataSize);
 }
 
 LONG RegCloseKey(HKEY key) {
