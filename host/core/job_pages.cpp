@@ -9,6 +9,7 @@
 #include "host/core/job_run.h"
 #include "host/core/nup_layout.h"
 #include "host/core/page_escapes.h"
+#include "host/document/dsc_comment_line.h"
 #include "platform/text_codec.h"
 
 namespace host {
@@ -17,16 +18,13 @@ namespace host {
 void JobRun::PreparePages() {
   const auto& features = core_.services().features();
   const auto nup = features.find("PagesPerSheet");
-  pageSetup_ = DefineNupCall(layout_.page, nup == features.end() ? "1" : nup->second) +
-               CorePageSetup(layout_.fontPixels);
   const std::string option = nup == features.end() ? "1" : nup->second;
+  pageSetup_ = DefineNupCall(layout_.page, option) + CorePageSetup(layout_.fontPixels);
   pagesPerSide_ = static_cast<uint32_t>(
       NupLayoutFor(option, layout_.page.paperWidthPt, layout_.page.paperHeightPt, false)
           .pagesPerSheet);
   if (pagesPerSide_ == 1 && option != "1") {
-    std::string shown;  // printable ASCII of it only
-    for (char c : option.substr(0, 40)) shown += c >= 0x20 && c < 0x7F ? c : '?';
-    PageWarning("the core's PagesPerSheet option \"" + shown +
+    PageWarning("the core's PagesPerSheet option \"" + dsc::Shown(option) +
                 "\" is none of 1, 2, 4, 6, 9, 16: one page a sheet");
   }
   startPage_ = Hooked<PFN_DrvStartPage>(INDEX_DrvStartPage);

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string_view>
 
+#include "host/document/dsc_comment_line.h"
+
 namespace host {
 
 namespace {
@@ -34,13 +36,6 @@ std::optional<uint32_t> NamedIndex(const nlohmann::json& fields) {
   return static_cast<uint32_t>(v);
 }
 
-// Printable ASCII of an option from outside, cut short.
-std::string Shown(const std::string& option) {
-  std::string out;
-  for (char c : option.substr(0, 40)) out += c >= 0x20 && c < 0x7F ? c : '?';
-  return out;
-}
-
 }  // namespace
 
 std::string PagesPerSheetOption(uint32_t index) {
@@ -66,7 +61,7 @@ PagesPerSheetChoice ResolvePagesPerSheet(const std::map<std::string, std::string
   if (const auto index = NamedIndex(privateFields)) {
     out.option = PagesPerSheetOption(*index);
     if (jobOption != jobFeatures.end() && jobOption->second != out.option)
-      out.warning = "the job's PagesPerSheet option \"" + Shown(jobOption->second) +
+      out.warning = "the job's PagesPerSheet option \"" + dsc::Shown(jobOption->second) +
                     "\" and its pagesPerSheetIndex " + std::to_string(*index) +
                     " disagree: the private setting wins, " +
                     (out.option == "1" ? std::string("one page") : out.option + " pages") +

@@ -25,33 +25,26 @@
 
 #include "support/command_run.h"
 #include "support/temp_path.h"
+#include "support/test_folder.h"
 #include "support/test_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class CommandOutputsTest : public ::testing::Test {
+class CommandOutputsTest : public TestFolder {
  protected:
+  CommandOutputsTest() : TestFolder("outputs-") {}
   void SetUp() override {
-    dir_ = fs::path(UniqueTempPath(
-        std::string("outputs-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    TestFolder::SetUp();
     fs::create_directories(dir_ / "tmp");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
   // The command in a shell, with the machine's folder made under our own tmp folder.
   CommandRun Run(const std::string& shellText) const {
     return Shell("cd " + dir_.string() + " && TMPDIR=" + Path("tmp") + " " + shellText);
   }
   bool NothingLeftInTmp() const { return fs::is_empty(dir_ / "tmp"); }
-  fs::path dir_;
 };
 
 const std::string kKvrend = BinPath("/kvrend");

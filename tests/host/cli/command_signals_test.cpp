@@ -18,6 +18,7 @@
 
 #include "support/command_run.h"
 #include "support/temp_path.h"
+#include "support/test_folder.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -26,17 +27,14 @@ namespace fs = std::filesystem;
 
 const std::string kKvrend = BinPath("/kvrend");
 
-class CommandSignalsTest : public ::testing::Test {
+class CommandSignalsTest : public TestFolder {
  protected:
+  CommandSignalsTest() : TestFolder("signals-") {}
   void SetUp() override {
-    dir_ = fs::path(UniqueTempPath(
-        std::string("signals-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    TestFolder::SetUp();
     fs::create_directories(dir_ / "tmp");
     std::ofstream(Path("long.json")) << R"({"pages": [{"lines": ["x"]}], "pageCount": 5000000})";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   std::vector<std::string> LeftInTmp() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_ / "tmp"))
@@ -69,7 +67,6 @@ class CommandSignalsTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
-  fs::path dir_;
 };
 
 TEST_F(CommandSignalsTest, EveryEndingSignalAtARandomMomentLeavesNothing) {

@@ -10,6 +10,7 @@
 
 #include "support/command_run.h"
 #include "support/temp_path.h"
+#include "support/test_folder.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -18,26 +19,9 @@ namespace fs = std::filesystem;
 
 const std::string kKvrend = BinPath("/kvrend");
 
-class CommandWarningsTest : public ::testing::Test {
+class CommandWarningsTest : public TestFolder {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::path(UniqueTempPath(std::string("warnings-") +
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name);
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  fs::path dir_;
+  CommandWarningsTest() : TestFolder("warnings-") {}
 };
 
 // Two collated copies of a RAW job are the plug-in's capture sent again; without a usable

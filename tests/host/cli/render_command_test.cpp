@@ -17,6 +17,7 @@
 #include "support/command_run.h"
 #include "support/ghostscript.h"
 #include "support/temp_path.h"
+#include "support/test_folder.h"
 #include "support/test_paths.h"
 #include "support/watermark_pixels.h"
 
@@ -26,24 +27,9 @@ namespace fs = std::filesystem;
 
 const std::string kKvrend = BinPath("/kvrend");
 
-class RenderPicturesTest : public ::testing::Test {
+class RenderPicturesTest : public TestFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(UniqueTempPath(
-        std::string("render-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-    return Path(name);
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  RenderPicturesTest() : TestFolder("render-") {}
   // `kvrend render ARGS -o DIR`'s first page; an empty page when it failed.
   RgbPage Rendered(const std::string& args, const std::string& folder) const {
     const CommandRun run = Shell(kKvrend + " render " + args + " -o " + Path(folder));
@@ -52,7 +38,6 @@ class RenderPicturesTest : public ::testing::Test {
     EXPECT_TRUE(ReadPng(Path(folder + "/page-001.png"), &page)) << args << "\n" << run.out;
     return page;
   }
-  fs::path dir_;
 };
 
 // Pixels darker than paper white in the region.
