@@ -7,43 +7,25 @@
 #include <vector>
 
 #include "frame/per_job_record.h"
-#include "support/job_fixture.h"
+#include "support/stored_job_fixture.h"
 
 namespace {
 
 namespace sj = kv::stored_job;
 
-constexpr const char16_t* kGuid = u"{3E9A1F50-6C2B-4D87-B0A4-91F2C3D4E5A6}";
-const std::u16string kUserKey = std::u16string(u"Software\\Corvantis\\") + kGuid;
+constexpr const char16_t* kGuid = kStoredJobGuid;
+const std::u16string& kUserKey = kStoredJobUserKey;
 
-std::vector<BYTE> Narrow(const char* text, size_t size) {
-  return std::vector<BYTE>(text, text + size);
-}
-
-class StoredJobRecordTest : public JobTest {
+class StoredJobRecordTest : public StoredJobFixture {
  protected:
   void SetUp() override {
-    JobTest::SetUp();
-    std::memset(&record_, 0, sizeof record_);
-    record_.driverHelp = &services_;
-    std::memcpy(record_.dmCopy, working_.data(), sizeof record_.dmCopy);
-    record_.privateDM = record_.dmCopy;
-    record_.pjlEncoding = 1;
-    devobj_.pdevOEM = &record_;
-    sim::machine().SetPrinterValue(u"Office", u"VXPresetRoot", u"VXRestrictedUserGuid", REG_SZ,
-                                   sim::SzBytes(kGuid));
+    StoredJobFixture::SetUp();
     Counter(Narrow("7\0\0\0\0", 5));
     S().Set<"jobStorageEnabled">(1);
     S().Set<"jobStorageMode">(2);
     S().SetText<"jobUserName">(u"JDOE");
     S().SetText<"jobName">(u"Payroll March report 2024");
-    out_.assign(sj::kRecordBytes, 0xAB);
   }
-  void TearDown() override {
-    devobj_.pdevOEM = nullptr;
-    JobTest::TearDown();
-  }
-  kv::devmode::Record S() { return kv::SettingsOf(&record_); }
   void Counter(std::vector<BYTE> bytes) {
     sim::machine().SetRegistryValue(HKEY_CURRENT_USER, kUserKey, u"iJobCount", REG_SZ, bytes);
   }
@@ -51,25 +33,12 @@ class StoredJobRecordTest : public JobTest {
     auto v = sim::machine().RegistryValueAt(HKEY_CURRENT_USER, kUserKey, u"iJobCount");
     return v ? v->data : std::vector<BYTE>{};
   }
-  ULONG Fill() {
-    return kv::FillStoredJobRecord(&devobj_, record_, input_, sizeof input_, out_.data(),
-                                   static_cast<ULONG>(out_.size()));
-  }
-  uint32_t U32(size_t offset) const {
-    uint32_t v;
-    std::memcpy(&v, out_.data() + offset, 4);
-    return v;
-  }
   std::u16string Name(size_t offset) const {
     char16_t name[sj::kNameChars];
     std::memcpy(name, out_.data() + offset, sizeof name);
     EXPECT_EQ(name[sj::kNameChars - 1], 0) << "terminated";
     return std::u16string(name);
   }
-
-  kv::PerJobRecord record_;
-  BYTE input_[4] = {57, 0, 0, 0};  // the spooler job id
-  std::vector<BYTE> out_;
 };
 
 TEST_F(StoredJobRecordTest, AnswersZeroAndWritesNothingWithoutTheWholeRecord) {

@@ -13,18 +13,14 @@
 #include "settings/user_policy_store.h"
 #include "support/backend_choice.h"
 #include "support/host_probe.h"
-#include "support/job_fixture.h"
+#include "support/stored_job_fixture.h"
 
 namespace {
 
 namespace sj = kv::stored_job;
 
-constexpr const char16_t* kGuid = u"{3E9A1F50-6C2B-4D87-B0A4-91F2C3D4E5A6}";
-const std::u16string kUserKey = std::u16string(u"Software\\Corvantis\\") + kGuid;
-
-std::vector<std::uint8_t> Narrow(const char* text, size_t size) {
-  return std::vector<std::uint8_t>(text, text + size);
-}
+constexpr const char16_t* kGuid = kStoredJobGuid;
+const std::u16string& kUserKey = kStoredJobUserKey;
 
 // The private key of a hive, below HKEY_CURRENT_USER; the tree is made if it is not yet.
 std::u16string HivePath(const char16_t* hive) {
@@ -32,50 +28,28 @@ std::u16string HivePath(const char16_t* hive) {
   return sim::machine().RealKeys().TreePath() + u"\\" + hive;
 }
 
-class RealRegistryJobTest : public JobTest {
+class RealRegistryJobTest : public StoredJobFixture {
  protected:
   void SetUp() override {
-    JobTest::SetUp();
+    StoredJobFixture::SetUp();
     ASSERT_TRUE(sim::machine().UsesReal(sim::Facility::Registry));
-    std::memset(&record_, 0, sizeof record_);
-    record_.driverHelp = &services_;
-    std::memcpy(record_.dmCopy, working_.data(), sizeof record_.dmCopy);
-    record_.privateDM = record_.dmCopy;
-    record_.pjlEncoding = 1;
-    devobj_.pdevOEM = &record_;
-    sim::machine().SetPrinterValue(u"Office", u"VXPresetRoot", u"VXRestrictedUserGuid", REG_SZ,
-                                   sim::SzBytes(kGuid));
-    auto s = kv::SettingsOf(&record_);
+    auto s = S();
     s.Set<"jobStorageEnabled">(1);
     s.Set<"jobStorageMode">(2);
     s.Set<"autoJobNumbering">(1);
     s.Set<"jobNameIsCustom">(0);
     s.SetText<"jobUserName">(u"JDOE");
-    out_.assign(sj::kRecordBytes, 0xAB);
   }
-  void TearDown() override {
-    devobj_.pdevOEM = nullptr;
-    JobTest::TearDown();
-  }
-  std::uint32_t Counter() const {
-    std::uint32_t v;
-    std::memcpy(&v, out_.data() + sj::kCounter, 4);
-    return v;
-  }
+  std::uint32_t Counter() const { return U32(sj::kCounter); }
 
   RealFacility real_{sim::Facility::Registry};
-  kv::PerJobRecord record_;
-  BYTE input_[4] = {57, 0, 0, 0};
-  std::vector<BYTE> out_;
 };
 
 TEST_F(RealRegistryJobTest, TheJobCounterIsReadFromAndAdvancedInTheRealRegistry) {
   const std::u16string userKey = HivePath(u"HKEY_CURRENT_USER") + u"\\" + kUserKey;
   // Put there by the system's own call, not by the machine.
   ASSERT_TRUE(PutHostRegistryValue(userKey, u"iJobCount", REG_SZ, Narrow("42\0\0\0", 5)));
-  ASSERT_EQ(kv::FillStoredJobRecord(&devobj_, record_, input_, sizeof input_, out_.data(),
-                                    static_cast<ULONG>(out_.size())),
-            1u);
+  ASSERT_EQ(Fill(), 1u);
   EXPECT_EQ(Counter(), 42u);
   EXPECT_EQ(HostRegistryValue(userKey, u"iJobCount"), Narrow("43\0\0\0", 5));
   // The machine's own view agrees, and the host's real user key holds nothing of it.
