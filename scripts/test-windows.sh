@@ -208,11 +208,24 @@ done < "$components/jobs.txt"
 echo "test program: $(wc -l < "$win/bin/kvrend_tests_left_out.txt") test files left out" \
   "(listed in $win/bin/kvrend_tests_left_out.txt)"
 # Twice: on the simulated machine, then with every facility that has one on the system's own.
+# A run that ends without a test reporting a failure ended in Wine (seen once in a death test's
+# parent): it is made once more, and counted.
+run_tests() {  # PLATFORM LOG
+  (cd "$win/bin" && KVREND_PLATFORM=$1 timeout 900 "$wine" ./kvrend_tests.exe \
+    < /dev/null > "$2" 2>&1)
+}
 for platform in sim real; do
   log="$scratch/kvrend_tests_$platform.log"
   echo "test program, KVREND_PLATFORM=$platform:"
-  if (cd "$win/bin" && KVREND_PLATFORM=$platform timeout 900 "$wine" ./kvrend_tests.exe \
-    < /dev/null > "$log" 2>&1); then
+  ok=1
+  run_tests "$platform" "$log" || ok=0
+  if [ "$ok" -eq 0 ] && ! grep -q '^\[  FAILED  \]' "$log"; then
+    wine_retries=$((wine_retries + 1))
+    mv "$log" "$log.first"
+    ok=1
+    run_tests "$platform" "$log" || ok=0
+  fi
+  if [ "$ok" -eq 1 ]; then
     grep -E '^\[  (PASSED|SKIPPED) ' "$log" | sort -u || true
   else
     tail -n 40 "$log"
